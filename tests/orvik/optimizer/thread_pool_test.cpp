@@ -1,0 +1,50 @@
+#include "orvik/optimizer/thread_pool.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace orvik {
+namespace {
+
+TEST(ThreadPool, EveryIndexRunsOnceOnItsOwnThreadInEveryRun) {
+  ThreadPool pool(4);
+  ASSERT_EQ(pool.size(), 4u);
+  std::vector<std::thread::id> first(4);
+  for (int run = 0; run < 200; ++run) {
+    std::vector<int> hits(4, 0);
+    std::vector<std::thread::id> ids(4);
+    pool.run_each([&](std::size_t k) {
+      ++hits[k];
+      ids[k] = std::this_thread::get_id();
+    });
+    EXPECT_EQ(hits, std::vector<int>(4, 1));
+    if (run == 0) {
+      first = ids;
+      EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), 4u);
+      EXPECT_FALSE(std::set<std::thread::id>(ids.begin(), ids.end()).contains(std::this_thread::get_id()));
+    }
+    EXPECT_EQ(ids, first);  // thread k always serves index k
+  }
+}
+
+TEST(ThreadPool, ExceptionOfATaskIsRethrownAfterAllTasksEnded) {
+  ThreadPool pool(3);
+  std::atomic<int> done{0};
+  EXPECT_THROW(pool.run_each([&](std::size_t k) {
+    if (k == 1) throw std::runtime_error("boom");
+    ++done;
+  }),
+               std::runtime_error);
+  EXPECT_EQ(done.load(), 2);
+  // The pool stays usable.
+  pool.run_each([&](std::size_t) { ++done; });
+  EXPECT_EQ(done.load(), 5);
+}
+
+}  // namespace
+}  // namespace orvik
