@@ -1,0 +1,141 @@
+#pragma once
+// The external records of the JSON documents: an instance, and a solution document that
+// carries the instance beside a solution. Plain values; angles are in degrees, lengths in the
+// instance's own unit. Reading checks form and type only; value checks belong to the import.
+// Field order is the order of the array forms and of the written keys.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace beltra {
+
+// A point (x, y); in JSON an array of exactly two numbers.
+struct ExtPoint {
+  float x = 0.0f;
+  float y = 0.0f;
+  friend bool operator==(const ExtPoint&, const ExtPoint&) = default;
+};
+
+// The allowed rotation angles; tagged by `mode` ("discrete" 0, "stepped" 1, "continuous" 2).
+struct ExtRotation {
+  struct Discrete {
+    std::vector<float> angles;  // exactly these angles
+    friend bool operator==(const Discrete&, const Discrete&) = default;
+  };
+  struct Stepped {
+    float step = 0.0f;  // every whole multiple of step
+    friend bool operator==(const Stepped&, const Stepped&) = default;
+  };
+  struct Continuous {
+    friend bool operator==(const Continuous&, const Continuous&) = default;
+  };
+  using Variant = std::variant<Discrete, Stepped, Continuous>;
+
+  Variant value;
+
+  friend bool operator==(const ExtRotation&, const ExtRotation&) = default;
+};
+
+struct ExtOrientation {
+  ExtRotation rotation;
+  std::vector<float> reflection_axes;  // empty: never mirrored
+  friend bool operator==(const ExtOrientation&, const ExtOrientation&) = default;
+};
+
+// One outline with holes.
+struct ExtPolygon {
+  std::vector<ExtPoint> outer;
+  std::vector<std::vector<ExtPoint>> inner;
+  friend bool operator==(const ExtPolygon&, const ExtPolygon&) = default;
+};
+
+// The item outline; tagged by `type` ("rectangle" 0, "simple_polygon" 1, "polygon" 2,
+// "multi_polygon" 3) with the variant's value under `data`.
+struct ExtShape {
+  struct Rectangle {
+    float x_min = 0.0f;
+    float y_min = 0.0f;
+    float width = 0.0f;
+    float height = 0.0f;
+    friend bool operator==(const Rectangle&, const Rectangle&) = default;
+  };
+  struct SimplePolygon {
+    std::vector<ExtPoint> points;
+    friend bool operator==(const SimplePolygon&, const SimplePolygon&) = default;
+  };
+  using Polygon = ExtPolygon;
+  struct MultiPolygon {
+    std::vector<ExtPolygon> polygons;
+    friend bool operator==(const MultiPolygon&, const MultiPolygon&) = default;
+  };
+  using Variant = std::variant<Rectangle, SimplePolygon, Polygon, MultiPolygon>;
+
+  Variant value;
+
+  friend bool operator==(const ExtShape&, const ExtShape&) = default;
+};
+
+// The general description of an item; its keys live in the item object.
+struct ExtItemBase {
+  std::uint64_t id = 0;
+  ExtOrientation orientation;
+  ExtShape shape;
+  std::optional<std::size_t> min_quality;
+  friend bool operator==(const ExtItemBase&, const ExtItemBase&) = default;
+};
+
+struct ExtItem {
+  ExtItemBase base;
+  std::uint64_t demand = 0;
+  friend bool operator==(const ExtItem&, const ExtItem&) = default;
+};
+
+struct ExtSPInstance {
+  std::string name;
+  float min_item_separation = 0.0f;
+  std::vector<ExtItem> items;
+  float strip_height = 0.0f;
+  friend bool operator==(const ExtSPInstance&, const ExtSPInstance&) = default;
+};
+
+// Where a copy lies relative to the item's outline as the instance gives it: mirrored about
+// the x axis first when reflected, then rotated (degrees), then translated.
+struct ExtTransformation {
+  bool reflected = false;
+  float rotation = 0.0f;
+  ExtPoint translation;
+  friend bool operator==(const ExtTransformation&, const ExtTransformation&) = default;
+};
+
+struct ExtPlacedItem {
+  std::uint64_t item_id = 0;
+  ExtTransformation transformation;
+  friend bool operator==(const ExtPlacedItem&, const ExtPlacedItem&) = default;
+};
+
+struct ExtLayout {
+  std::uint64_t container_id = 0;
+  std::vector<ExtPlacedItem> placed_items;
+  float density = 0.0f;
+  friend bool operator==(const ExtLayout&, const ExtLayout&) = default;
+};
+
+struct ExtSPSolution {
+  float strip_width = 0.0f;
+  ExtLayout layout;
+  float density = 0.0f;
+  std::uint64_t run_time_sec = 0;
+  friend bool operator==(const ExtSPSolution&, const ExtSPSolution&) = default;
+};
+
+// The solution document: the instance's keys and `solution` in one object.
+struct ExtSPOutput {
+  ExtSPInstance instance;
+  ExtSPSolution solution;
+  friend bool operator==(const ExtSPOutput&, const ExtSPOutput&) = default;
+};
+
+}  // namespace beltra
