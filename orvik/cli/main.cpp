@@ -1,6 +1,3 @@
-#include <cstdio>
+#include "orvik/cli/driver.hpp"
 
-int main() {
-  std::puts("orvik-cli: not yet implemented");
-  return 0;
-}
+int main(int argc, char** argv) { return orvik::cli_main(argc, argv); }
