@@ -1,0 +1,182 @@
+#include "beltra/geometry/primitives/simple_polygon.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "beltra/geometry/convex_hull.hpp"
+#include "beltra/geometry/fail_fast/pole.hpp"
+#include "beltra/geometry/near_duplicates.hpp"
+#include "beltra/log/log.hpp"
+#include "beltra/util/invariant.hpp"
+
+namespace beltra {
+namespace {
+
+constexpr const char* kLogTarget = "beltra::geometry::primitives::simple_polygon";
+
+// Bounding box of the vertices; NaN coordinates are skipped.
+Rect bounds(const std::vector<Point>& vertices) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  Rect r{inf, inf, -inf, -inf};
+  for (const Point& v : vertices) {
+    if (v.x < r.x_min) r.x_min = v.x;
+    if (v.x > r.x_max) r.x_max = v.x;
+    if (v.y < r.y_min) r.y_min = v.y;
+    if (v.y > r.y_max) r.y_max = v.y;
+  }
+  return r;
+}
+
+void check_bbox(const Rect& r) {
+  const auto checked = Rect::try_new(r.x_min, r.y_min, r.x_max, r.y_max);
+  BELTRA_INVARIANT(checked.ok(), "{}", checked.error().display());
+}
+
+// Exact duplicates, hashed by bit pattern with float equality; -0.0 and 0.0 hash apart.
+std::optional<GeometryError> find_duplicates(const std::vector<Point>& pts) {
+  std::vector<std::uint64_t> keys;
+  keys.reserve(pts.size());
+  std::size_t nan_points = 0;
+  for (const Point& p : pts) {
+    // A NaN never equals itself, so such a point always makes its own set entry.
+    if (std::isnan(p.x) || std::isnan(p.y)) {
+      ++nan_points;
+      continue;
+    }
+    keys.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(p.x)} << 32 |
+                   std::bit_cast<std::uint32_t>(p.y));
+  }
+  std::sort(keys.begin(), keys.end());
+  const auto distinct =
+      static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) + nan_points;
+  if (distinct == pts.size()) return std::nullopt;
+  for (std::size_t i = 0; i < pts.size(); ++i)
+    for (std::size_t j = i + 1; j < pts.size(); ++j)
+      if (pts[i].x == pts[j].x && pts[i].y == pts[j].y)
+        return GeometryError(GeometryError::DuplicatePoints{i, j});
+  invariant_failure("a duplicate point exists");
+}
+
+std::optional<GeometryError> find_intersection(const SPolygon& p) {
+  const std::size_t n = p.vertices.size();
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;  // adjacent through the closing edge
+      if (edges_intersect(p.edge(i), p.edge(j)))
+        return GeometryError(GeometryError::IntersectingEdges{i, j});
+    }
+  return std::nullopt;
+}
+
+float shoelace_sum(const std::vector<Point>& v) {
+  float s = 0.0f;
+  const std::size_t n = v.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    const Point a = v[k];
+    const Point b = v[k + 1 == n ? 0 : k + 1];
+    s += (a.x - b.x) * (a.y + b.y);
+  }
+  return s;
+}
+
+void reverse_hull_indices(SPSurrogate& s, std::size_t n) {
+  std::reverse(s.convex_hull_indices.begin(), s.convex_hull_indices.end());
+  for (std::size_t& k : s.convex_hull_indices) k = n - 1 - k;
+  s.hull_indices_reversed = !s.hull_indices_reversed;
+}
+
+}  // namespace
+
+Result<SPolygon> SPolygon::try_new(std::vector<Point> points) {
+  if (points.size() < 3) return GeometryError(GeometryError::TooFewPoints{points.size()}).to_error();
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
+      return GeometryError(GeometryError::NonFinitePoint{i, points[i]}).to_error();
+
+  const DuplicateRemovalReport report = eliminate_near_duplicates(points);
+  if (!report.removed.empty()) LOG_DEBUG(kLogTarget, "[SP] {}", report.display());
+  if (points.size() < 3) return GeometryError(GeometryError::TooFewPoints{points.size()}).to_error();
+
+  if (auto dup = find_duplicates(points)) return dup->to_error();
+
+  SPolygon poly;
+  poly.vertices = std::move(points);
+  if (auto cross = find_intersection(poly)) return cross->to_error();
+
+  float area = 0.5f * shoelace_sum(poly.vertices);
+  if (area == 0.0f) return GeometryError(GeometryError::NoArea{}).to_error();
+  if (!std::isfinite(area)) return GeometryError(GeometryError::NonFiniteArea{}).to_error();
+  if (area < 0.0f) {
+    std::reverse(poly.vertices.begin(), poly.vertices.end());
+    area = -area;
+  }
+  poly.area = area;
+  poly.diameter = polygon_diameter(poly.vertices);
+  poly.bbox = bounds(poly.vertices);
+  check_bbox(poly.bbox);
+
+  constexpr unsigned kDepths[] = {10, 14, 18, 22};
+  for (unsigned depth : kDepths) {
+    if (auto pole = compute_pole(poly, {}, depth)) {
+      poly.pole_of_inaccessibility = *pole;
+      return poly;
+    }
+  }
+  return Error(fmt::format(
+      "no pole found with up to {} levels of recursion. Please check the input shape: {}",
+      kDepths[3], debug_points(poly.vertices)));
+}
+
+void transform(SPolygon& polygon, const Transformation& t) {
+  const bool mirrored = t.is_mirrored();
+  for (Point& v : polygon.vertices) v = t.apply(v);
+  if (mirrored && polygon.vertices.size() >= 2)
+    std::reverse(polygon.vertices.begin(), polygon.vertices.end());
+  polygon.pole_of_inaccessibility.center = t.apply(polygon.pole_of_inaccessibility.center);
+  if (polygon.surrogate) {
+    for (Circle& c : polygon.surrogate->poles) c.center = t.apply(c.center);
+    if (mirrored) reverse_hull_indices(*polygon.surrogate, polygon.vertices.size());
+  }
+  polygon.bbox = bounds(polygon.vertices);
+  check_bbox(polygon.bbox);
+}
+
+void transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t) {
+  const std::size_t n = polygon.vertices.size();
+  BELTRA_INVARIANT(n == reference.vertices.size(),
+                   "transform_from needs equal vertex counts, {} != {}", n,
+                   reference.vertices.size());
+  const bool mirrored = t.is_mirrored();
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  float x_min = inf, y_min = inf, x_max = -inf, y_max = -inf;
+  Point* dst = polygon.vertices.data();
+  const Point* src = reference.vertices.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point v = t.apply(src[mirrored ? n - 1 - i : i]);
+    dst[i] = v;
+    x_min = v.x < x_min ? v.x : x_min;
+    x_max = v.x > x_max ? v.x : x_max;
+    y_min = v.y < y_min ? v.y : y_min;
+    y_max = v.y > y_max ? v.y : y_max;
+  }
+  polygon.pole_of_inaccessibility.center = t.apply(reference.pole_of_inaccessibility.center);
+  if (polygon.surrogate) {
+    BELTRA_INVARIANT(reference.surrogate.has_value(), "surrogate not generated");
+    SPSurrogate& s = *polygon.surrogate;
+    const SPSurrogate& r = *reference.surrogate;
+    const std::size_t m = std::min(s.poles.size(), r.poles.size());
+    for (std::size_t i = 0; i < m; ++i) s.poles[i].center = t.apply(r.poles[i].center);
+    if (mirrored == (s.hull_indices_reversed == r.hull_indices_reversed)) reverse_hull_indices(s, n);
+  }
+  polygon.bbox = {x_min, y_min, x_max, y_max};
+  if (!(x_min < x_max && y_min < y_max)) [[unlikely]]
+    check_bbox(polygon.bbox);
+}
+
+}  // namespace beltra
