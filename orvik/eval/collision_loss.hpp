@@ -1,0 +1,17 @@
+#pragma once
+// Cheap overlap proxies shared by the collision tracker and the separation evaluator: always
+// strictly positive for a reported collision and growing with the depth of the overlap.
+#include "beltra/geometry/primitives/rect.hpp"
+#include "beltra/geometry/primitives/simple_polygon.hpp"
+
+namespace orvik {
+
+// Overlap of two shapes from their poles, scaled by their convex-hull areas. The sum runs over
+// a's poles in the outer loop. Both shapes must carry a surrogate.
+float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b);
+
+// Overlap of a shape with the exterior of a container whose box is `container_box`, from the
+// part of the shape's box outside it (or the distance of two disjoint boxes).
+float container_overlap_proxy(const beltra::SPolygon& a, const beltra::Rect& container_box);
+
+}  // namespace orvik
