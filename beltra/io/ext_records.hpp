@@ -20,18 +20,22 @@ struct ExtPoint {
 };
 
 // The allowed rotation angles; tagged by `mode` ("discrete" 0, "stepped" 1, "continuous" 2).
+struct ExtDiscreteRotation {
+  std::vector<float> angles;  // exactly these angles
+  friend bool operator==(const ExtDiscreteRotation&, const ExtDiscreteRotation&) = default;
+};
+struct ExtSteppedRotation {
+  float step = 0.0f;  // every whole multiple of step
+  friend bool operator==(const ExtSteppedRotation&, const ExtSteppedRotation&) = default;
+};
+struct ExtContinuousRotation {
+  friend bool operator==(const ExtContinuousRotation&, const ExtContinuousRotation&) = default;
+};
+
 struct ExtRotation {
-  struct Discrete {
-    std::vector<float> angles;  // exactly these angles
-    friend bool operator==(const Discrete&, const Discrete&) = default;
-  };
-  struct Stepped {
-    float step = 0.0f;  // every whole multiple of step
-    friend bool operator==(const Stepped&, const Stepped&) = default;
-  };
-  struct Continuous {
-    friend bool operator==(const Continuous&, const Continuous&) = default;
-  };
+  using Discrete = ExtDiscreteRotation;
+  using Stepped = ExtSteppedRotation;
+  using Continuous = ExtContinuousRotation;
   using Variant = std::variant<Discrete, Stepped, Continuous>;
 
   Variant value;
@@ -54,23 +58,27 @@ struct ExtPolygon {
 
 // The item outline; tagged by `type` ("rectangle" 0, "simple_polygon" 1, "polygon" 2,
 // "multi_polygon" 3) with the variant's value under `data`.
+struct ExtRectangle {
+  float x_min = 0.0f;
+  float y_min = 0.0f;
+  float width = 0.0f;
+  float height = 0.0f;
+  friend bool operator==(const ExtRectangle&, const ExtRectangle&) = default;
+};
+struct ExtSimplePolygon {
+  std::vector<ExtPoint> points;
+  friend bool operator==(const ExtSimplePolygon&, const ExtSimplePolygon&) = default;
+};
+struct ExtMultiPolygon {
+  std::vector<ExtPolygon> polygons;
+  friend bool operator==(const ExtMultiPolygon&, const ExtMultiPolygon&) = default;
+};
+
 struct ExtShape {
-  struct Rectangle {
-    float x_min = 0.0f;
-    float y_min = 0.0f;
-    float width = 0.0f;
-    float height = 0.0f;
-    friend bool operator==(const Rectangle&, const Rectangle&) = default;
-  };
-  struct SimplePolygon {
-    std::vector<ExtPoint> points;
-    friend bool operator==(const SimplePolygon&, const SimplePolygon&) = default;
-  };
+  using Rectangle = ExtRectangle;
+  using SimplePolygon = ExtSimplePolygon;
   using Polygon = ExtPolygon;
-  struct MultiPolygon {
-    std::vector<ExtPolygon> polygons;
-    friend bool operator==(const MultiPolygon&, const MultiPolygon&) = default;
-  };
+  using MultiPolygon = ExtMultiPolygon;
   using Variant = std::variant<Rectangle, SimplePolygon, Polygon, MultiPolygon>;
 
   Variant value;
