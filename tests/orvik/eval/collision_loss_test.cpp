@@ -1,0 +1,85 @@
+#include "orvik/eval/collision_loss.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "beltra/geometry/d_transformation.hpp"
+#include "beltra/geometry/fail_fast/sp_surrogate.hpp"
+
+namespace orvik {
+namespace {
+
+using beltra::Point;
+using beltra::SPolygon;
+
+const beltra::SPSurrogateConfig k_config{{{{64, 0.0f}, {16, 0.8f}, {8, 0.9f}}}, 0.5f};
+
+SPolygon with_surrogate(std::vector<Point> pts, float dx = 0.0f, float dy = 0.0f) {
+  for (Point& p : pts) p = {p.x + dx, p.y + dy};
+  SPolygon s = std::move(SPolygon::try_new(std::move(pts))).value();
+  s.surrogate = beltra::generate_surrogate(s, k_config);
+  return s;
+}
+
+SPolygon rect(float x0, float y0, float x1, float y1) {
+  return with_surrogate({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+TEST(PairOverlapProxy, PositiveEvenWhenPolesDoNotTouch) {
+  // Two bars overlapping only in a small corner square: no pole of one reaches a pole of the
+  // other, yet the pair must get a positive loss of at least the eps floor.
+  const SPolygon a = rect(0, 0, 10, 1);
+  const SPolygon b = rect(9.9f, 0.9f, 19.9f, 1.9f);
+  for (const beltra::Circle& p : a.surrogate->poles)
+    for (const beltra::Circle& q : b.surrogate->poles)
+      ASSERT_LT(p.radius + q.radius, beltra::distance(p.center, q.center));
+  const float loss = pair_overlap_proxy(a, b);
+  const float eps = 0.01f * std::max(a.diameter, b.diameter);
+  EXPECT_GE(loss, eps * std::sqrt(std::sqrt(10.0f) * std::sqrt(10.0f)));
+}
+
+TEST(PairOverlapProxy, GrowsWithOverlapDepth) {
+  const SPolygon a = rect(0, 0, 4, 4);
+  float previous = 0.0f;
+  for (const float shift : {3.9f, 3.0f, 2.0f, 1.0f, 0.0f}) {
+    const float loss = pair_overlap_proxy(a, rect(shift, 0, shift + 4, 4));
+    EXPECT_GT(loss, previous) << shift;
+    previous = loss;
+  }
+  // Both loop orders give the same value up to rounding.
+  const SPolygon b = with_surrogate({{1, 1}, {5, 0}, {6, 4}, {2, 3}});
+  EXPECT_NEAR(pair_overlap_proxy(a, b), pair_overlap_proxy(b, a), 1e-4f * pair_overlap_proxy(a, b));
+}
+
+TEST(ContainerOverlapProxy, ProtrusionAndDistance) {
+  const beltra::Rect container{0, 0, 10, 4};
+  struct Case {
+    SPolygon shape;
+    float k;  // expected inner term
+  };
+  // Box 2 x 2, area 4, hull area 4.
+  const Case cases[] = {
+      // 0.5 x 2 outside the right side.
+      {rect(8.5f, 1, 10.5f, 3), 4e-4f + 1.0f},
+      // A sliver of 0.01 x 2 outside.
+      {rect(8.01f, 1, 10.01f, 3), 4e-4f + 0.02f},
+      // Entirely outside: centre distance + area.
+      {rect(20, 1, 22, 3), std::sqrt(16.0f * 16.0f) + 4.0f},
+      {rect(40, 1, 42, 3), 36.0f + 4.0f},
+  };
+  for (const Case& c : cases) {
+    const float expected = 2.0f * std::sqrt(c.k) * std::sqrt(4.0f);
+    EXPECT_NEAR(container_overlap_proxy(c.shape, container), expected, 1e-3f * expected);
+  }
+  // Farther out means a larger loss.
+  EXPECT_LT(container_overlap_proxy(cases[2].shape, container), container_overlap_proxy(cases[3].shape, container));
+}
+
+TEST(OverlapProxyDeathTest, ShapeWithoutSurrogateStops) {
+  SPolygon bare = std::move(SPolygon::try_new({{0, 0}, {1, 0}, {1, 1}})).value();
+  EXPECT_DEATH((void)container_overlap_proxy(bare, beltra::Rect{0, 0, 1, 1}), "surrogate not generated");
+}
+
+}  // namespace
+}  // namespace orvik
