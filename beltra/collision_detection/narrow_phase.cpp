@@ -238,15 +238,19 @@ bool collides_with_hazard(const SPolygon& shape, const Hazard& hazard) {
   const Box q = box_of(hazard.shape->bbox);
   BELTRA_INVARIANT(boxes_overlap(p, q), "the index reports overlapping bounding boxes");
   if (edges_cross_hazard(shape, hazard, intersection(p, q))) return true;
-  bool contained = false;
+  // Whether the polygon lies inside the hazard's shape, or the shape inside the polygon.
+  bool p_in_q = false, q_in_p = false;
   if (contains_tolerant(q, p)) {
     const Point c = shape.pole_of_inaccessibility.center;
     if (q.x_min <= c.x && c.x <= q.x_max && q.y_min <= c.y && c.y <= q.y_max)
-      contained = point_in_hazard_tolerant(hazard, c);
+      p_in_q = point_in_hazard_tolerant(hazard, c);
   } else if (contains_tolerant(p, q)) {
-    contained = collides_with_point(shape, hazard.shape->pole_of_inaccessibility.center);
+    q_in_p = collides_with_point(shape, hazard.shape->pole_of_inaccessibility.center);
   }
-  return hazard.entity.is_exterior() ? !contained : contained;
+  // Only a polygon inside the container is clear of the exterior; one that holds the whole
+  // container collides with it.
+  if (hazard.entity.is_exterior()) return !p_in_q;
+  return p_in_q || q_in_p;
 }
 
 bool circle_collides_with_exterior(const Hazard& exterior, const Circle& circle) {
