@@ -52,8 +52,11 @@ std::string positional(const Decimal& d, bool force_fraction) {
     frac.assign(static_cast<std::size_t>(-d.exp - 1), '0');
     frac += d.digits;
   }
-  if (frac.empty() && force_fraction) frac = "0";
-  if (!frac.empty()) out += "." + frac;
+  if (frac.empty() && force_fraction) frac.push_back('0');
+  if (!frac.empty()) {
+    out.push_back('.');
+    out.append(frac);
+  }
   return out;
 }
 
@@ -70,9 +73,14 @@ std::string debug_float(float v) {
   const Decimal d = shortest(v);
   if (d.exp >= 16 || d.exp < -4) {
     std::string out = d.negative ? "-" : "";
-    out += d.digits.substr(0, 1);
-    if (d.digits.size() > 1) out += "." + d.digits.substr(1);
-    return out + "e" + std::to_string(d.exp);
+    out.push_back(d.digits[0]);
+    if (d.digits.size() > 1) {
+      out.push_back('.');
+      out.append(d.digits, 1);
+    }
+    out.push_back('e');
+    out.append(std::to_string(d.exp));
+    return out;
   }
   return positional(d, true);
 }

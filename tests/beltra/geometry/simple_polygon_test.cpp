@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "beltra/geometry/convex_hull.hpp"
+#include "beltra/geometry/d_transformation.hpp"
+#include "beltra/geometry/fail_fast/sp_surrogate.hpp"
+#include "beltra/geometry/near_duplicates.hpp"
+#include "beltra/geometry/primitives/simple_polygon.hpp"
+#include "beltra/log/log.hpp"
+
+namespace {
+
+using namespace beltra;
+using Pts = std::vector<Point>;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+SPolygon make(Pts pts) {
+  auto r = SPolygon::try_new(std::move(pts));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().message());
+  return std::move(r).value();
+}
+
+const SPSurrogateConfig kItemConfig{{{{64, 0.0f}, {16, 0.8f}, {8, 0.9f}}}, 0.5f};
+
+TEST(SPolygonNew, ClockwiseInputIsReversed) {
+  const SPolygon sq = make({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+  EXPECT_EQ(sq.vertices, (Pts{{1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+  EXPECT_EQ(sq.area, 1.0f);
+  EXPECT_FLOAT_EQ(sq.diameter, std::sqrt(2.0f));
+  EXPECT_EQ(sq.bbox, (Rect{0, 0, 1, 1}));
+  EXPECT_FALSE(sq.surrogate.has_value());
+}
+
+TEST(SPolygonNew, ValidationErrors) {
+  const std::pair<Pts, std::string> cases[] = {
+      {{{0, 0}, {1, 0}}, "simple polygon must have at least 3 points, it has 2"},
+      {{{0, 0}, {1, 0}, {0, 0}, {0, 1}}, "simple polygon contains duplicate points 0 and 2"},
+      {{{0, 0}, {1, 1}, {1, 0}, {0, 1}}, "simple polygon contains intersecting edges 0 and 2"},
+      {{{0, 0}, {1, 1}, {2, 2}}, "simple polygon has no area"},
+      // Near-duplicates leave too few points.
+      {{{0, 0}, {1, 0}, {1, 1e-7f}}, "simple polygon must have at least 3 points, it has 2"},
+      // (0, 1) and (-0.0, 1) are no duplicates, but the edges meeting there touch.
+      {{{0, 1}, {1, 0}, {1, 2}, {-0.0f, 1}, {-1, 2}, {-1, 0}},
+       "simple polygon contains intersecting edges 0 and 2"},
+      {{{0, 0}, {1, 0}, {kNaN, 1}, {0, 1}}, "simple polygon has a non-finite point 2: Point(NaN, 1.0)"},
+      {{{0, 0}, {kInf, 0}, {kInf, 1}, {0, 1}}, "simple polygon has a non-finite point 1: Point(inf, 0.0)"},
+      // Representable vertices whose area is not.
+      {{{0, 3e38f}, {1e30f, 3e38f}, {1e30f, 3.0000003e38f}, {0, 3.0000003e38f}},
+       "simple polygon has a non-finite area"},
+  };
+  for (const auto& [pts, message] : cases) {
+    const auto r = SPolygon::try_new(pts);
+    ASSERT_FALSE(r.ok()) << message;
+    EXPECT_EQ(r.error().message(), message);
+  }
+}
+
+TEST(SPolygonNew, RepeatedVerticesAreDropped) {
+  // A repeated closing vertex and a repeated consecutive vertex.
+  const SPolygon a = make({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
+  EXPECT_EQ(a.vertices, (Pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  const SPolygon b = make({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}});
+  EXPECT_EQ(b.vertices, (Pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+}
+
+TEST(SPolygonNew, KnownShapes) {
+  // Square of side 2 about the origin: the first cell centre is already the pole.
+  const SPolygon sq = make({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}});
+  EXPECT_EQ(sq.area, 4.0f);
+  EXPECT_FLOAT_EQ(sq.diameter, std::sqrt(8.0f));
+  EXPECT_EQ(sq.pole_of_inaccessibility, (Circle{{0, 0}, 1.0f}));
+
+  // L-shape with arms of width 1: the largest inscribed circle touches both outer sides and the
+  // reflex corner, radius sqrt(2) / (1 + sqrt(2)).
+  const SPolygon l = make({{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}});
+  EXPECT_EQ(l.area, 3.0f);
+  EXPECT_FLOAT_EQ(l.diameter, std::sqrt(8.0f));
+  const float r_opt = std::sqrt(2.0f) / (1 + std::sqrt(2.0f));
+  EXPECT_NEAR(l.pole_of_inaccessibility.radius, r_opt, 5e-3f);
+  EXPECT_LE(l.pole_of_inaccessibility.radius, r_opt + 1e-5f);
+  EXPECT_NEAR(l.pole_of_inaccessibility.center.x, r_opt, 2e-2f);
+  EXPECT_NEAR(l.pole_of_inaccessibility.center.y, r_opt, 2e-2f);
+
+  // Thin rectangle: the start cell is a tall square, most of its cells lie outside.
+  const SPolygon thin = make({{0, 0}, {10, 0}, {10, 0.1f}, {0, 0.1f}});
+  EXPECT_FLOAT_EQ(thin.area, 1.0f);
+  EXPECT_FLOAT_EQ(thin.diameter, std::sqrt(100.01f));
+  EXPECT_NEAR(thin.pole_of_inaccessibility.radius, 0.05f, 1e-6f);
+  EXPECT_NEAR(thin.pole_of_inaccessibility.center.y, 0.05f, 1e-6f);
+}
+
+TEST(SPolygonNew, TinyAndHugeCoordinates) {
+  const SPolygon tiny = make({{0, 0}, {1e-15f, 0}, {1e-15f, 1e-15f}, {0, 1e-15f}});
+  EXPECT_NEAR(tiny.pole_of_inaccessibility.radius, 5e-16f, 1e-20f);
+  // An area that underflows is no area.
+  const auto vanishing = SPolygon::try_new({{0, 0}, {1e-30f, 0}, {1e-30f, 1e-30f}, {0, 1e-30f}});
+  ASSERT_FALSE(vanishing.ok());
+  EXPECT_EQ(vanishing.error().message(), "simple polygon has no area");
+  const SPolygon far = make({{1e7f, 1e7f}, {1e7f + 4, 1e7f}, {1e7f + 4, 1e7f + 4}, {1e7f, 1e7f + 4}});
+  EXPECT_NEAR(far.pole_of_inaccessibility.radius, 2.0f, 0.1f);
+  const SPolygon huge = make({{-1e18f, -1e18f}, {1e18f, -1e18f}, {0, 1e18f}});
+  EXPECT_GT(huge.pole_of_inaccessibility.radius, 1e17f);
+}
+
+TEST(NearDuplicates, ReportAndLogLine) {
+  std::vector<std::string> lines;
+  log::set_max_level(log::Level::Debug);
+  log::set_sink([&](log::Level l, std::string_view target, std::string_view m) {
+    if (l == log::Level::Debug && target == "beltra::geometry::primitives::simple_polygon")
+      lines.emplace_back(m);
+  });
+  const SPolygon p = make({{0, 0}, {1, 0}, {1, 1e-7f}, {0.5f, 0.8f}});
+  log::set_sink({});
+  log::set_max_level(log::Level::Info);
+  EXPECT_EQ(p.vertices, (Pts{{0, 0}, {1, 0}, {0.5f, 0.8f}}));
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "[SP] removed 1 vertex closer than 1e-5 (1e-5 times the diameter) to the previous kept "
+            "vertex: vertex 2 [1.0, 1e-7] is 1e-7 from vertex 1 [1.0, 0.0]");
+}
+
+TEST(NearDuplicates, ClosingVertexAndLongReport) {
+  Pts closing{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {1e-7f, 0}};
+  const auto r1 = eliminate_near_duplicates(closing);
+  EXPECT_EQ(closing.size(), 4u);
+  ASSERT_EQ(r1.removed.size(), 1u);
+  EXPECT_EQ(r1.removed[0].removed_index, 4u);
+  EXPECT_EQ(r1.removed[0].kept_index, 0u);
+
+  Pts many{{0, 0}};
+  for (int k = 1; k <= 12; ++k) many.push_back({static_cast<float>(k) * 1e-7f, 0});
+  many.insert(many.end(), {{1, 0}, {1, 1}, {0, 1}});
+  const auto r2 = eliminate_near_duplicates(many);
+  EXPECT_EQ(many, (Pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}}));
+  ASSERT_EQ(r2.removed.size(), 12u);
+  const std::string text = r2.display();
+  EXPECT_EQ(text.rfind("removed 12 vertices closer than ", 0), 0u) << text;
+  std::size_t records = 0;
+  for (std::size_t at = text.find(" is "); at != std::string::npos; at = text.find(" is ", at + 1))
+    ++records;
+  EXPECT_EQ(records, 10u);
+  EXPECT_TRUE(text.ends_with("from vertex 0 [0.0, 0.0] and 2 more")) << text;
+
+  Pts spread{{0, 0}, {0, 0}};  // diameter 0: nothing is dropped
+  EXPECT_TRUE(eliminate_near_duplicates(spread).removed.empty());
+  EXPECT_EQ(spread.size(), 2u);
+}
+
+TEST(PointInPolygon, RaysThroughVerticesAndEdges) {
+  const SPolygon diamond = make({{0, -1}, {1, 0}, {0, 1}, {-1, 0}});
+  // Square with a V-notch from the top; the notch's vertex (1, 1) touches rays at y = 1.
+  const SPolygon notch = make({{0, 0}, {2, 0}, {2, 2}, {1, 1}, {0, 2}});
+  // Horizontal edge (3,1)-(2,1) lying on the ray of points at y = 1.
+  const SPolygon step = make({{0, 0}, {4, 0}, {4, 2}, {3, 2}, {3, 1}, {2, 1}, {2, 2}, {0, 2}});
+  struct Case {
+    const SPolygon* poly;
+    Point p;
+    bool inside;
+    const char* what;
+  } cases[] = {
+      {&diamond, {-0.5f, 0}, true, "ray passes through a vertex"},
+      {&diamond, {-0.5f, 1e-9f}, true, "ray within tolerance of a vertex"},
+      {&diamond, {0, 0}, true, "centre"},
+      {&diamond, {0.6f, 0.6f}, false, "inside the bbox, outside the diamond"},
+      {&diamond, {2, 0}, false, "outside the bbox"},
+      {&diamond, {kNaN, 0}, false, "NaN"},
+      {&notch, {0.5f, 1}, true, "ray touches a vertex from below"},
+      {&notch, {1, 1.5f}, false, "inside the notch"},
+      {&step, {1, 1}, true, "horizontal edge on the ray"},
+      {&step, {1, 1 + 5e-8f}, true, "just above the horizontal edge"},
+      {&step, {1, 1 - 5e-8f}, true, "just below the horizontal edge"},
+      {&step, {2.5f, 1.5f}, false, "in the step's gap"},
+      {&step, {3.5f, 1.5f}, true, "right of the gap"},
+      {&step, {0.5f, 1e-6f}, true, "just inside the bottom edge"},
+      {&step, {0.5f, -1e-6f}, false, "just below the bottom edge"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collides_with_point(*c.poly, c.p), c.inside) << c.what;
+  EXPECT_FALSE(collides_with_point(SPolygon{}, {0, 0}));
+}
+
+TEST(ConvexHull, MonotoneChain) {
+  EXPECT_EQ(convex_hull({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), (Pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
+  EXPECT_EQ(convex_hull({{0, 0}, {2, 0}, {1, 0}, {2, 2}, {1, 1}}), (Pts{{0, 0}, {2, 0}, {2, 2}, {0, 0}}));
+  EXPECT_EQ(convex_hull({{3, 4}}), (Pts{{3, 4}}));
+  EXPECT_EQ(convex_hull({{2, 0}, {1, 5}}), (Pts{{1, 5}, {2, 0}, {1, 5}}));
+  EXPECT_TRUE(convex_hull({}).empty());
+  EXPECT_EQ(polygon_diameter(Pts{{3, 4}}), 0.0f);
+  EXPECT_EQ(polygon_diameter(Pts{{0, 0}, {3, 4}, {1, 1}}), 5.0f);
+}
+
+// Hull indices must name the polygon's current hull vertices in counter-clockwise order.
+void expect_hull_indices_match(const SPolygon& p) {
+  const std::vector<Point> hull = convex_hull(p.vertices);
+  const auto& idx = p.surrogate->convex_hull_indices;
+  ASSERT_EQ(idx.size(), hull.size());
+  Pts named;
+  for (std::size_t k : idx) named.push_back(p.vertices[k]);
+  // Same closed cycle, possibly starting elsewhere.
+  const std::size_t m = hull.size() - 1;
+  bool same = false;
+  for (std::size_t s = 0; s < m && !same; ++s) {
+    same = true;
+    for (std::size_t k = 0; k < m; ++k) same = same && named[(s + k) % m] == hull[k];
+  }
+  EXPECT_TRUE(same) << debug_points(named) << " vs " << debug_points(hull);
+}
+
+SPolygon with_surrogate(Pts pts) {
+  SPolygon p = make(std::move(pts));
+  p.surrogate = generate_surrogate(p, kItemConfig);
+  return p;
+}
+
+const Pts kArrow{{0, 0}, {4, 0}, {4, 1}, {2, 1}, {3, 3}, {0, 2}};
+
+TEST(Transform, MirrorReversesAndTwiceRestores) {
+  const SPolygon ref = with_surrogate(kArrow);
+  SPolygon p = ref;
+  const Transformation mirror = transformation_from_dt({0.0f, {0.0f, 0.0f}, true});
+  transform(p, mirror);
+  EXPECT_EQ(p.vertices.front(), (Point{0, -2}));  // the last vertex, mirrored, comes first
+  EXPECT_TRUE(p.surrogate->hull_indices_reversed);
+  EXPECT_EQ(p.bbox, (Rect{0, -3, 4, 0}));
+  EXPECT_EQ(p.area, ref.area);
+  expect_hull_indices_match(p);
+  transform(p, mirror);
+  EXPECT_EQ(p.vertices, ref.vertices);
+  EXPECT_EQ(p.surrogate->convex_hull_indices, ref.surrogate->convex_hull_indices);
+  EXPECT_FALSE(p.surrogate->hull_indices_reversed);
+  EXPECT_EQ(p.pole_of_inaccessibility, ref.pole_of_inaccessibility);
+}
+
+TEST(Transform, FromReferenceMatchesInPlaceAndKeepsBuffers) {
+  const SPolygon ref = with_surrogate(kArrow);
+  SPolygon buffer = ref;
+  const Point* data = buffer.vertices.data();
+  const DTransformation placements[] = {
+      {0.7f, {5.0f, -2.0f}, false}, {2.0f, {1.0f, 1.0f}, true}, {2.0f, {1.0f, 1.0f}, true},
+      {-1.0f, {0.0f, 9.0f}, false}, {3.0f, {-4.0f, 0.5f}, true}, {0.0f, {0.0f, 0.0f}, false},
+  };
+  for (const DTransformation& d : placements) {
+    const Transformation t = transformation_from_dt(d);
+    transform_from(buffer, ref, t);
+    SPolygon expected = ref;
+    transform(expected, t);
+    EXPECT_EQ(buffer.vertices, expected.vertices) << d.debug();
+    EXPECT_EQ(buffer.bbox, expected.bbox) << d.debug();
+    EXPECT_EQ(buffer.pole_of_inaccessibility, expected.pole_of_inaccessibility) << d.debug();
+    EXPECT_EQ(buffer.surrogate->poles, expected.surrogate->poles) << d.debug();
+    EXPECT_EQ(buffer.surrogate->hull_indices_reversed, d.reflected) << d.debug();
+    expect_hull_indices_match(buffer);
+    EXPECT_EQ(buffer.vertices.data(), data);
+  }
+  EXPECT_EQ(buffer.vertices, ref.vertices);
+  EXPECT_EQ(buffer.surrogate->convex_hull_indices, ref.surrogate->convex_hull_indices);
+}
+
+TEST(TransformDeathTest, FromReferenceInvariants) {
+  const SPolygon ref = make(kArrow);
+  SPolygon tri = make({{0, 0}, {1, 0}, {0, 1}});
+  EXPECT_DEATH(transform_from(tri, ref, Transformation::identity()), "vertex counts");
+  SPolygon copy = with_surrogate(kArrow);
+  EXPECT_DEATH(transform_from(copy, ref, Transformation::identity()), "surrogate not generated");
+}
+
+}  // namespace
