@@ -1,0 +1,193 @@
+#include "beltra/geometry/shape_modification/offset.hpp"
+
+#include <polyclipping/clipper.hpp>
+
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <vector>
+
+#include "beltra/log/log.hpp"
+#include "beltra/util/invariant.hpp"
+
+namespace beltra {
+namespace {
+
+constexpr const char* kTarget = "beltra::geometry::shape_modification";
+constexpr const char* kEmpty = "Offset resulted in an empty polygon";
+
+// Angular step of the round joins, and its cosine: corners that turn by less get no arc.
+constexpr double kArcStepsPerRad = 10.0;
+constexpr double kCosArcStep = 0.9950041652780258;
+
+// The offsetter works on a 64-bit integer grid. Scaling the largest reachable coordinate to
+// below 2^29 keeps the grid far finer than 32-bit floats and inside the offsetter's fast range.
+constexpr int kGridBits = 29;
+
+struct DPoint {
+  double x, y;
+};
+
+// Power of two, so that scaling to the grid and back is exact in double precision.
+double grid_scale(std::span<const Point> vertices, double delta) {
+  double reach = 0.0;
+  for (const Point& p : vertices)
+    reach = std::fmax(reach, std::fmax(std::fabs(double{p.x}), std::fabs(double{p.y})));
+  reach += std::fabs(delta);
+  if (!(reach > 0.0) || !std::isfinite(reach)) return 0.0;
+  int exponent = 0;
+  std::frexp(reach, &exponent);  // reach < 2^exponent
+  return std::ldexp(1.0, kGridBits - exponent);
+}
+
+ClipperLib::IntPoint to_grid(double x, double y) {
+  return {static_cast<ClipperLib::cInt>(std::llround(x)),
+          static_cast<ClipperLib::cInt>(std::llround(y))};
+}
+
+// The offset outline before its self-overlaps are resolved, in grid units: each edge moved by
+// delta along its outward normal; at a corner where the moved edges separate, an arc about the
+// vertex of round(angle x 10) equal chords; where they cross, a detour through the vertex (the
+// loop it forms has negative winding and disappears in the union).
+ClipperLib::Path raw_outline(const std::vector<DPoint>& v, double delta) {
+  const std::size_t n = v.size();
+  std::vector<DPoint> normals(n);  // normals[k]: outward unit normal of edge k -> k + 1
+  for (std::size_t k = 0; k < n; ++k) {
+    const DPoint& a = v[k];
+    const DPoint& b = v[k + 1 == n ? 0 : k + 1];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    normals[k] = len > 0.0 ? DPoint{dy / len, -dx / len} : DPoint{0.0, 0.0};
+  }
+  ClipperLib::Path out;
+  out.reserve(3 * n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const DPoint& p = v[j];
+    const DPoint& nk = normals[j == 0 ? n - 1 : j - 1];  // edge arriving at p
+    const DPoint& nj = normals[j];                        // edge leaving p
+    const double sin_a = nk.x * nj.y - nk.y * nj.x;
+    const double cos_a = nk.x * nj.x + nk.y * nj.y;
+    out.push_back(to_grid(p.x + nk.x * delta, p.y + nk.y * delta));
+    if (cos_a <= kCosArcStep) {
+      if (sin_a * delta > 0.0) {
+        const double angle = std::atan2(std::fabs(sin_a), cos_a);
+        const long steps = std::lround(angle * kArcStepsPerRad);
+        const double step = (sin_a > 0.0 ? angle : -angle) / static_cast<double>(steps);
+        for (long i = 1; i < steps; ++i) {
+          const double c = std::cos(step * static_cast<double>(i));
+          const double s = std::sin(step * static_cast<double>(i));
+          const double rx = nk.x * c - nk.y * s;
+          const double ry = nk.x * s + nk.y * c;
+          out.push_back(to_grid(p.x + rx * delta, p.y + ry * delta));
+        }
+      } else {
+        out.push_back(to_grid(p.x, p.y));
+      }
+    }
+    out.push_back(to_grid(p.x + nj.x * delta, p.y + nj.y * delta));
+  }
+  return out;
+}
+
+// A polygon with holes as the union returns it; rings closed (first point repeated last), in
+// the system's own units.
+using Ring = std::vector<DPoint>;
+struct OffsetPart {
+  Ring outer;
+  std::vector<Ring> holes;
+};
+
+Ring ring_from_grid(const ClipperLib::Path& path, double scale) {
+  Ring ring;
+  ring.reserve(path.size() + 1);
+  for (const auto& q : path)
+    ring.push_back({static_cast<double>(q.X) / scale, static_cast<double>(q.Y) / scale});
+  if (!ring.empty()) ring.push_back(ring.front());
+  return ring;
+}
+
+double ring_area(const Ring& r) {
+  if (r.size() < 3 || r.front().x != r.back().x || r.front().y != r.back().y) return 0.0;
+  double s = 0.0;
+  for (std::size_t k = 0; k + 1 < r.size(); ++k) s += r[k].x * r[k + 1].y - r[k + 1].x * r[k].y;
+  return std::fabs(0.5 * s);
+}
+
+double part_area(const OffsetPart& part) {
+  double holes = 0.0;
+  for (const Ring& h : part.holes) holes += ring_area(h);
+  return std::fabs(ring_area(part.outer) - holes);
+}
+
+// The region of positive winding of the outline, as outer rings with their holes. Touching
+// parts come out as separate polygons.
+std::vector<OffsetPart> resolve(const ClipperLib::Path& outline, double scale) {
+  ClipperLib::Clipper clipper;
+  clipper.StrictlySimple(true);
+  clipper.AddPath(outline, ClipperLib::ptSubject, true);
+  ClipperLib::PolyTree tree;
+  clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
+  std::vector<OffsetPart> parts;
+  for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+    if (node->IsHole()) continue;
+    OffsetPart part{ring_from_grid(node->Contour, scale), {}};
+    for (const ClipperLib::PolyNode* hole : node->Childs)
+      part.holes.push_back(ring_from_grid(hole->Contour, scale));
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+}  // namespace
+
+Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode mode, float distance) {
+  BELTRA_INVARIANT(std::isfinite(distance), "offset distance {} is not finite", distance);
+  const float signed_distance = mode == ShapeModifyMode::Inflate ? distance : -distance;
+  const double delta = signed_distance;
+
+  const double scale = grid_scale(vertices, delta);
+  if (scale == 0.0 || vertices.size() < 3) return Error(kEmpty);
+  std::vector<DPoint> grid_vertices;
+  grid_vertices.reserve(vertices.size());
+  for (const Point& p : vertices) grid_vertices.push_back({p.x * scale, p.y * scale});
+  // A closing vertex equal to the first adds nothing to the ring.
+  if (grid_vertices.size() > 3 && grid_vertices.front().x == grid_vertices.back().x &&
+      grid_vertices.front().y == grid_vertices.back().y)
+    grid_vertices.pop_back();
+
+  std::vector<OffsetPart> parts;
+  try {
+    parts = resolve(raw_outline(grid_vertices, delta * scale), scale);
+  } catch (const std::exception& e) {
+    return Error(fmt::format("offset failed: {}", e.what()));
+  }
+  if (parts.empty()) return Error(kEmpty);
+
+  std::size_t kept = 0;
+  if (parts.size() > 1) {
+    double kept_area = -1.0;
+    double total = 0.0;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      const double area = part_area(parts[k]);
+      total += area;
+      if (area >= kept_area) {  // the last of equal largest parts wins
+        kept_area = area;
+        kept = k;
+      }
+    }
+    LOG_ERROR(kTarget,
+              "Offset split the shape into {} disconnected parts, keeping the largest (area {:.3f}) "
+              "and dropping {} (total area {:.3f})",
+              parts.size(), kept_area, parts.size() - 1, total - kept_area);
+  }
+
+  const Ring& outer = parts[kept].outer;  // holes are ignored
+  std::vector<Point> points;
+  points.reserve(outer.size());
+  for (const DPoint& q : outer) points.push_back({static_cast<float>(q.x), static_cast<float>(q.y)});
+  if (!points.empty() && points.back() == points.front()) points.pop_back();
+  return SPolygon::try_new(std::move(points));
+}
+
+}  // namespace beltra

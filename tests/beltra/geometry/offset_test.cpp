@@ -1,0 +1,166 @@
+#include "beltra/geometry/shape_modification/offset.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <regex>
+#include <string>
+
+#include "shape_prep_support.hpp"
+
+namespace {
+
+using beltra::offset_shape;
+using beltra::Point;
+using beltra::ShapeModifyMode;
+using beltra::SPolygon;
+using beltra::log::Level;
+using shape_prep_test::LogCapture;
+using shape_prep_test::polygon;
+
+const std::vector<Point> kUnitSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+
+// Area of the unit square inflated by r with every quarter-circle corner drawn as 16 chords.
+double rounded_square_area(double side, double r) {
+  return side * side + 4.0 * side * r + 32.0 * r * r * std::sin(2.0 * M_PI / 64.0);
+}
+
+TEST(OffsetShape, InflatedSquareHasSixteenEqualChordsPerCorner) {
+  LogCapture log;
+  auto result = offset_shape(kUnitSquare, ShapeModifyMode::Inflate, 0.1f);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  const SPolygon& p = *result;
+  EXPECT_TRUE(log.messages(Level::Error).empty());
+  EXPECT_NE(p.vertices.front(), p.vertices.back());
+  ASSERT_EQ(p.vertices.size(), 4u * 17u);
+
+  const Point corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const Point outward[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const double chord = 2.0 * 0.1 * std::sin(M_PI / 64.0);
+  for (int c = 0; c < 4; ++c) {
+    // The arc's vertices: on the circle about the corner, in the corner's outer quadrant.
+    std::vector<std::size_t> arc;
+    for (std::size_t k = 0; k < p.vertices.size(); ++k) {
+      const Point d = p.vertices[k] - corners[c];
+      if (d.x * outward[c].x >= -1e-6f && d.y * outward[c].y >= -1e-6f) {
+        EXPECT_NEAR(std::hypot(d.x, d.y), 0.1, 1e-6) << "corner " << c << " vertex " << k;
+        arc.push_back(k);
+      }
+    }
+    ASSERT_EQ(arc.size(), 17u) << "corner " << c;
+    for (std::size_t k = 0; k + 1 < arc.size(); ++k) {
+      const std::size_t a = arc[k], b = arc[k + 1];
+      if (b != a + 1) continue;  // the arc that wraps past the end of the vertex list
+      EXPECT_NEAR(beltra::distance(p.vertices[a], p.vertices[b]), chord, 1e-6);
+    }
+  }
+  // Straight edges 0.1 outside the square's edges.
+  for (const Point& v : p.vertices) {
+    const bool on_side = (v.x >= 0 && v.x <= 1) || (v.y >= 0 && v.y <= 1);
+    if (on_side)
+      EXPECT_TRUE(std::fabs(v.x + 0.1f) < 1e-6f || std::fabs(v.x - 1.1f) < 1e-6f ||
+                  std::fabs(v.y + 0.1f) < 1e-6f || std::fabs(v.y - 1.1f) < 1e-6f)
+          << v.debug();
+  }
+  EXPECT_NEAR(p.area, rounded_square_area(1.0, 0.1), 1e-5);
+  EXPECT_NEAR(p.area, 1.0 + 0.4 + M_PI * 0.01, 1e-4);
+}
+
+TEST(OffsetShape, DeflatedSquareHasSharpCornersAndTooFarIsEmpty) {
+  auto inner = offset_shape(kUnitSquare, ShapeModifyMode::Deflate, 0.1f);
+  ASSERT_TRUE(inner.ok()) << inner.error().message();
+  ASSERT_EQ(inner->vertices.size(), 4u);
+  for (const Point& v : inner->vertices) {
+    EXPECT_TRUE(std::fabs(v.x - 0.1f) < 1e-6f || std::fabs(v.x - 0.9f) < 1e-6f) << v.debug();
+    EXPECT_TRUE(std::fabs(v.y - 0.1f) < 1e-6f || std::fabs(v.y - 0.9f) < 1e-6f) << v.debug();
+  }
+  EXPECT_NEAR(inner->area, 0.64f, 1e-6f);
+
+  auto gone = offset_shape(kUnitSquare, ShapeModifyMode::Deflate, 0.6f);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error().message(), "Offset resulted in an empty polygon");
+}
+
+TEST(OffsetShape, OnlyTheSignOfTheDistanceMatters) {
+  const std::vector<Point> l_shape{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  for (float d : {0.1f, 0.3f}) {
+    auto a = offset_shape(l_shape, ShapeModifyMode::Inflate, -d);
+    auto b = offset_shape(l_shape, ShapeModifyMode::Deflate, d);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a->vertices, b->vertices);
+    EXPECT_LT(a->area, 3.0f);
+    auto c = offset_shape(l_shape, ShapeModifyMode::Deflate, -d);
+    auto e = offset_shape(l_shape, ShapeModifyMode::Inflate, d);
+    ASSERT_TRUE(c.ok() && e.ok());
+    EXPECT_EQ(c->vertices, e->vertices);
+    EXPECT_GT(c->area, 3.0f);
+  }
+}
+
+TEST(OffsetShape, ReflexCornerBecomesTheCrossingOfTheMovedEdges) {
+  // L-shape with its reflex corner at (1, 1): inflated, the two moved edges meet at (1.1, 1.1)
+  // without an arc; the five convex corners get quarter arcs of 16 chords.
+  const std::vector<Point> l_shape{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  auto result = offset_shape(l_shape, ShapeModifyMode::Inflate, 0.1f);
+  ASSERT_TRUE(result.ok());
+  bool found = false;
+  for (const Point& v : result->vertices)
+    found |= std::fabs(v.x - 1.1f) < 1e-6f && std::fabs(v.y - 1.1f) < 1e-6f;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(result->vertices.size(), 5u * 17u + 1u);
+  // Strips of width 0.1 along the sides (perimeter 8), less their 0.1 x 0.1 overlap at the reflex
+  // corner, plus five quarter arcs.
+  const double expected = 3.0 + 8.0 * 0.1 - 0.01 + 40.0 * 0.01 * std::sin(M_PI / 32.0);
+  EXPECT_NEAR(result->area, expected, 1e-5);
+}
+
+TEST(OffsetShape, AccurateOnTinyHugeAndFarAwayShapes) {
+  for (float side : {1e-3f, 1.0f, 1e3f}) {
+    for (float shift : {0.0f, 100.0f}) {
+      std::vector<Point> square;
+      for (const Point& q : kUnitSquare) square.push_back({(q.x + shift) * side, (q.y + shift) * side});
+      auto result = offset_shape(square, ShapeModifyMode::Inflate, 0.1f * side);
+      ASSERT_TRUE(result.ok()) << side << " " << shift;
+      EXPECT_NEAR(result->area / (side * side), rounded_square_area(1.0, 0.1), 1e-4)
+          << side << " " << shift;
+      EXPECT_EQ(result->vertices.size(), 68u);
+    }
+  }
+}
+
+struct SplitCase {
+  const char* name;
+  float right_side;  // side of the right square; the left one has side 1
+  bool right_survives;  // equal parts: either may, depending on the offsetter's order
+};
+
+TEST(OffsetShape, SplitKeepsTheLargestPartAndLogsTheLoss) {
+  for (const SplitCase& c : {SplitCase{"larger right", 2.0f, true}, SplitCase{"equal", 1.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    // Two squares joined by a corridor of width 0.1 at mid-height of the left square.
+    const float s = c.right_side;
+    const float y0 = 0.5f - s / 2;
+    const std::vector<Point> dumbbell{{0, 0},         {1, 0},          {1, 0.45f},     {1.5f, 0.45f},
+                                      {1.5f, y0},     {1.5f + s, y0},  {1.5f + s, y0 + s},
+                                      {1.5f, y0 + s}, {1.5f, 0.55f},   {1, 0.55f},     {1, 1},
+                                      {0, 1}};
+    LogCapture log;
+    auto result = offset_shape(dumbbell, ShapeModifyMode::Deflate, 0.1f);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    const double right_area = (s - 0.2) * (s - 0.2);
+    EXPECT_NEAR(result->area, right_area, 0.01);
+    if (c.right_survives) EXPECT_GT(result->bbox.x_min, 1.5f);
+
+    const auto errors = log.messages(Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(log.lines().front().target, "beltra::geometry::shape_modification");
+    std::smatch m;
+    const std::regex pattern(
+        R"(Offset split the shape into 2 disconnected parts, keeping the largest \(area (\d+\.\d{3})\) and dropping 1 \(total area (\d+\.\d{3})\))");
+    ASSERT_TRUE(std::regex_match(errors[0], m, pattern)) << errors[0];
+    EXPECT_NEAR(std::stod(m[1]), result->area, 1e-3);
+    EXPECT_NEAR(std::stod(m[2]), 0.64, 0.01);
+  }
+}
+
+}  // namespace
