@@ -1,0 +1,85 @@
+#include "beltra/io/import_solution.hpp"
+
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+#include "beltra/geometry/d_transformation.hpp"
+#include "beltra/geometry/transformation.hpp"
+#include "beltra/util/invariant.hpp"
+
+namespace beltra {
+
+namespace {
+
+constexpr float k_deg_to_rad = 0.017453292f;
+
+// Whether the shape placed by t still has a valid bounding box: finite coordinates that do not
+// collapse onto each other (a huge translation would make every vertex round to one value).
+bool placement_representable(const SPolygon& shape, const Transformation& t) {
+  float x_min = std::numeric_limits<float>::infinity();
+  float y_min = x_min;
+  float x_max = -x_min;
+  float y_max = -x_min;
+  for (const Point& v : shape.vertices) {
+    const Point p = t.apply(v);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+    x_min = std::min(x_min, p.x);
+    y_min = std::min(y_min, p.y);
+    x_max = std::max(x_max, p.x);
+    y_max = std::max(y_max, p.y);
+  }
+  return x_min < x_max && y_min < y_max;
+}
+
+}  // namespace
+
+Result<Solution> import_solution(const ExtSPSolution& ext, Problem& problem) {
+  BELTRA_INVARIANT(problem.layout().placed_items().empty(), "warm start needs a problem with an empty layout");
+  const Instance& instance = problem.instance();
+
+  std::unordered_map<std::uint64_t, std::size_t> by_external_id;
+  for (std::size_t i = 0; i < instance.n_items(); ++i) by_external_id.emplace(instance.item(i).external_id, i);
+
+  const Solution before = problem.save();
+  if (Status s = problem.change_strip_width(ext.strip_width); !s) return std::move(s).error();
+
+  // Every placement is checked before the first one is made, so that a rejected solution
+  // leaves the problem as it was.
+  std::vector<SPPlacement> placements;
+  placements.reserve(ext.layout.placed_items.size());
+  std::vector<std::uint64_t> remaining = problem.missing_item_qtys();
+  auto fail = [&](Error error) -> Result<Solution> {
+    problem.restore(before);
+    return error;
+  };
+  for (const ExtPlacedItem& placed : ext.layout.placed_items) {
+    const auto found = by_external_id.find(placed.item_id);
+    if (found == by_external_id.end()) return fail(Error(fmt::format("unknown item ID {}", placed.item_id)));
+    const std::size_t i = found->second;
+    if (remaining[i] == 0)
+      return fail(Error(fmt::format("solution places item {} more often than its demand", placed.item_id)));
+    remaining[i] -= 1;
+
+    const ExtTransformation& et = placed.transformation;
+    const DTransformation file_dt{et.rotation * k_deg_to_rad, {et.translation.x, et.translation.y}, et.reflected};
+    if (!std::isfinite(file_dt.rotation) || !std::isfinite(file_dt.translation.first) ||
+        !std::isfinite(file_dt.translation.second))
+      return fail(Error(fmt::format("solution places item {} with a non-finite transformation", placed.item_id)));
+
+    // First undo the centring, then apply the file's transformation.
+    const Item& item = instance.item(i);
+    const Transformation undo_centring = invert_transformation_matrix(transformation_from_dt(item.source_shape->pre_transform));
+    const Transformation m = compose_transformation_matrices(undo_centring, transformation_from_dt(file_dt));
+    const DTransformation dt = dt_from_transformation(m);
+    if (!std::isfinite(dt.rotation) || !placement_representable(*item.shape, transformation_from_dt(dt)))
+      return fail(Error(fmt::format("solution places item {} beyond the representable coordinates", placed.item_id)));
+    placements.push_back(SPPlacement{i, dt});
+  }
+
+  for (const SPPlacement& p : placements) problem.place_item(p);
+  return problem.save();
+}
+
+}  // namespace beltra
