@@ -1,0 +1,160 @@
+#include "orvik/quantify/tracker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "orvik/eval/collision_loss.hpp"
+#include "tests/orvik/search_fixtures.hpp"
+
+namespace orvik {
+namespace {
+
+using beltra::DTransformation;
+using beltra::PlacedItemKey;
+using beltra::SPPlacement;
+
+DTransformation at(float x, float y) { return DTransformation{0.0f, {x, y}, false}; }
+
+TEST(PairMatrix, TriangularPositionsCoverStorageOnce) {
+  for (std::size_t n : {1u, 2u, 5u, 9u}) {
+    std::set<std::size_t> seen;
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i; j < n; ++j) {
+        const std::size_t p = PairMatrix::position(i, j, n);
+        EXPECT_EQ(p, PairMatrix::position(j, i, n));
+        EXPECT_LT(p, n * (n + 1) / 2);
+        seen.insert(p);
+      }
+    EXPECT_EQ(seen.size(), n * (n + 1) / 2);
+  }
+}
+
+// Strip 10 x 4. Two 2 x 2 squares overlapping by half, the second sticking out at the top, and a
+// third square far away, free.
+struct Fixture {
+  beltra::Problem problem;
+  PlacedItemKey a, b, c;
+
+  Fixture() : problem(test::make_problem(test::make_instance(
+                  {{test::make_item(0, test::rect_points(2, 2)), 3}}, 4.0f, 10.0f))) {
+    a = problem.place_item(SPPlacement{0, at(2, 2)});
+    b = problem.place_item(SPPlacement{0, at(3, 3.5f)});
+    c = problem.place_item(SPPlacement{0, at(8, 2)});
+  }
+  const beltra::SPolygon& shape(PlacedItemKey k) const { return *problem.layout().placed_item(k).shape; }
+};
+
+TEST(CollisionTracker, LossesOfAHandMadeOverlappingPair) {
+  Fixture f;
+  const CollisionTracker t(f.problem.layout());
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t.index_of(f.a), 0u);
+  EXPECT_EQ(t.index_of(f.c), 2u);
+
+  const float pair = pair_overlap_proxy(f.shape(f.b), f.shape(f.a));  // b's row was computed last
+  const float box = container_overlap_proxy(f.shape(f.b), f.problem.layout().container().outer->bbox);
+  EXPECT_GT(pair, 0.0f);
+  EXPECT_GT(box, 0.0f);
+  // The pair shares one entry, written by whichever row was recomputed last.
+  EXPECT_NEAR(t.pair_collisions().at(0, 1).loss, pair, 1e-5f * pair);
+  EXPECT_EQ(t.pair_collisions().at(0, 1), t.pair_collisions().at(1, 0));
+  EXPECT_FLOAT_EQ(t.container_collisions()[1].loss, box);
+  EXPECT_EQ(t.container_collisions()[0].loss, 0.0f);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(t.pair_collisions().at(i, i).loss, 0.0f);
+
+  EXPECT_FLOAT_EQ(t.get_loss(f.a), t.pair_collisions().at(0, 1).loss);
+  EXPECT_FLOAT_EQ(t.get_loss(f.b), t.pair_collisions().at(0, 1).loss + box);
+  EXPECT_EQ(t.get_loss(f.c), 0.0f);
+  EXPECT_FLOAT_EQ(t.get_total_loss(), box + t.pair_collisions().at(0, 1).loss);
+  EXPECT_FLOAT_EQ(t.get_total_weighted_loss(), t.get_total_loss());  // all weights 1
+}
+
+TEST(CollisionTracker, WeightUpdatesGrowCollidingEntriesAndDecayTheRest) {
+  Fixture f;
+  CollisionTracker t(f.problem.layout());
+  const float pair = t.pair_collisions().at(0, 1).loss;
+  const float box = t.container_collisions()[1].loss;
+  const float max_l = std::max(pair, box);
+
+  t.update_weights();
+  const float w_pair = (pair / max_l) * 0.79999995f + 1.2f;
+  const float w_box = (box / max_l) * 0.79999995f + 1.2f;
+  EXPECT_FLOAT_EQ(t.get_pair_weight(f.a, f.b), w_pair);
+  EXPECT_FLOAT_EQ(t.get_container_weight(f.b), w_box);
+  EXPECT_FLOAT_EQ(std::max(w_pair, w_box), 2.0f);  // the worst entry doubles
+  EXPECT_EQ(t.get_pair_weight(f.a, f.c), 1.0f);    // free entries stay at the floor
+  EXPECT_EQ(t.get_container_weight(f.a), 1.0f);
+  EXPECT_FLOAT_EQ(t.get_weighted_loss(f.b), w_pair * pair + w_box * box);
+
+  // The worst entry keeps doubling until the cap.
+  for (int k = 0; k < 40; ++k) t.update_weights();
+  EXPECT_EQ(std::max(t.get_pair_weight(f.a, f.b), t.get_container_weight(f.b)), 1e10f);
+
+  // Resolve every collision: weights then decay by 0.95 per update, never below 1.
+  const SPPlacement pa = f.problem.remove_item(f.a);
+  const PlacedItemKey a2 = f.problem.place_item(SPPlacement{pa.item_idx, at(5, 2)});
+  t.register_item_move(f.problem.layout(), f.a, a2);
+  const SPPlacement pb = f.problem.remove_item(f.b);
+  const PlacedItemKey b2 = f.problem.place_item(SPPlacement{pb.item_idx, at(2, 2)});
+  t.register_item_move(f.problem.layout(), f.b, b2);
+  ASSERT_EQ(t.get_total_loss(), 0.0f);
+  const float before = t.get_pair_weight(a2, b2);
+  t.update_weights();
+  EXPECT_FLOAT_EQ(t.get_pair_weight(a2, b2), 0.95f * before);
+  EXPECT_EQ(t.get_pair_weight(a2, f.c), 1.0f);
+}
+
+TEST(CollisionTracker, MovingToAFreePlaceClearsTheRowForBothPartners) {
+  Fixture f;
+  CollisionTracker t(f.problem.layout());
+  ASSERT_GT(t.get_loss(f.a), 0.0f);
+  const SPPlacement old = f.problem.remove_item(f.b);
+  const PlacedItemKey b2 = f.problem.place_item(SPPlacement{old.item_idx, at(5, 2)});
+  t.register_item_move(f.problem.layout(), f.b, b2);
+  EXPECT_EQ(t.index_of(b2), 1u);  // the new key inherits the index
+  EXPECT_EQ(t.get_loss(b2), 0.0f);
+  EXPECT_EQ(t.get_loss(f.a), 0.0f);  // a's row was not recomputed, but shares the entry
+  EXPECT_EQ(t.get_total_loss(), 0.0f);
+  // A fresh tracker agrees.
+  const CollisionTracker fresh(f.problem.layout());
+  EXPECT_EQ(fresh.pair_collisions(), t.pair_collisions());
+  EXPECT_EQ(fresh.container_collisions(), t.container_collisions());
+}
+
+TEST(CollisionTracker, RestoreLossesKeepsOwnWeights) {
+  Fixture f;
+  CollisionTracker master(f.problem.layout());
+  const CollisionTracker saved = master;
+  master.update_weights();
+  const float w = master.get_pair_weight(f.a, f.b);
+  const SPPlacement old = f.problem.remove_item(f.b);
+  const PlacedItemKey b2 = f.problem.place_item(SPPlacement{old.item_idx, at(5, 2)});
+  master.register_item_move(f.problem.layout(), f.b, b2);
+  ASSERT_EQ(master.get_total_loss(), 0.0f);
+
+  master.restore_losses_from(saved);
+  EXPECT_EQ(master.get_loss(f.b), saved.get_loss(f.b));  // the old key is mapped again
+  EXPECT_EQ(master.get_total_loss(), saved.get_total_loss());
+  EXPECT_EQ(master.get_pair_weight(f.a, f.b), w);
+}
+
+TEST(CollisionTracker, EmptyLayout) {
+  const beltra::Problem p =
+      test::make_problem(test::make_instance({{test::make_item(0, test::rect_points(1, 1)), 1}}, 4.0f, 10.0f));
+  CollisionTracker t(p.layout());
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_TRUE(t.pair_collisions().data().empty());
+  EXPECT_EQ(t.get_total_loss(), 0.0f);
+  EXPECT_EQ(t.get_total_weighted_loss(), 0.0f);
+  t.update_weights();
+}
+
+TEST(CollisionTrackerDeathTest, UntrackedKeyStops) {
+  Fixture f;
+  const CollisionTracker t(f.problem.layout());
+  EXPECT_DEATH((void)t.get_loss(PlacedItemKey{7, 1}), "not tracked");
+}
+
+}  // namespace
+}  // namespace orvik
