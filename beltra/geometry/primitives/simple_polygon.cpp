@@ -157,13 +157,17 @@ void transform_from(SPolygon& polygon, const SPolygon& reference, const Transfor
   float x_min = inf, y_min = inf, x_max = -inf, y_max = -inf;
   Point* dst = polygon.vertices.data();
   const Point* src = reference.vertices.data();
-  for (std::size_t i = 0; i < n; ++i) {
-    const Point v = t.apply(src[mirrored ? n - 1 - i : i]);
+  auto put = [&](std::size_t i, Point v) {
     dst[i] = v;
     x_min = v.x < x_min ? v.x : x_min;
     x_max = v.x > x_max ? v.x : x_max;
     y_min = v.y < y_min ? v.y : y_min;
     y_max = v.y > y_max ? v.y : y_max;
+  };
+  if (mirrored) {
+    for (std::size_t i = 0; i < n; ++i) put(i, t.apply(src[n - 1 - i]));
+  } else {
+    for (std::size_t i = 0; i < n; ++i) put(i, t.apply(src[i]));
   }
   polygon.pole_of_inaccessibility.center = t.apply(reference.pole_of_inaccessibility.center);
   if (polygon.surrogate) {

@@ -1,6 +1,7 @@
 #pragma once
 // Simple polygon: at least 3 distinct vertices, counter-clockwise, no self-intersections, positive
 // area; with its bounding box, area, diameter, pole of inaccessibility and optional surrogate.
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -45,19 +46,36 @@ inline bool collides_with_point(const SPolygon& polygon, Point p) {
   // Negated so that a NaN coordinate counts as outside.
   if (!(p.x >= b.x_min && p.x <= b.x_max && p.y >= b.y_min && p.y <= b.y_max)) return false;
   const Edge ray{p, {b.x_max + (b.x_max - b.x_min), p.y}};
-  auto on_ray = [&](Point v) { return approx_eq(v.y, p.y) && !approx_eq(v.x, p.x) && v.x > p.x; };
-  auto below = [&](Point v) { return v.y < p.y && !approx_eq(v.y, p.y); };
+  const float abs_py = std::fabs(p.y);
+  // Side of a vertex against the ray's line: -1 clearly below, +1 clearly above, 0 equal under
+  // approx_eq. Differences beyond the band can never be approx_eq, so the tolerant comparison
+  // runs only inside it.
+  auto side = [&](Point v) {
+    const float d = v.y - p.y;
+    const float band = 2e-7f + 1e-6f * (abs_py + std::fabs(v.y));
+    if (d > band) return 1;
+    if (d < -band) return -1;
+    if (approx_eq(v.y, p.y)) return 0;
+    return v.y > p.y ? 1 : -1;
+  };
+  auto on_ray = [&](Point v, int s) { return s == 0 && v.x > p.x && !approx_eq(v.x, p.x); };
   const Point* v = polygon.vertices.data();
   std::size_t crossings = 0;
+  Point a = v[n - 1];
+  int sa = side(a);
   for (std::size_t k = 0; k < n; ++k) {
-    const Point a = v[k];
-    const Point c = v[k + 1 == n ? 0 : k + 1];
-    if (on_ray(a) || on_ray(c)) {
+    const Point c = v[k];
+    const int sc = side(c);
+    if (sa == sc && sa != 0) {
+      // Wholly above or below the ray: neither touches it.
+    } else if (on_ray(a, sa) || on_ray(c, sc)) {
       // A vertex on the ray counts once, through the edge that reaches below the ray.
-      if (below(a) || below(c)) ++crossings;
+      if (sa < 0 || sc < 0) ++crossings;
     } else if (edges_intersect(ray, Edge{a, c})) {
       ++crossings;
     }
+    a = c;
+    sa = sc;
   }
   return crossings % 2 == 1;
 }

@@ -184,6 +184,54 @@ TEST(PointInPolygon, RaysThroughVerticesAndEdges) {
   EXPECT_FALSE(collides_with_point(SPolygon{}, {0, 0}));
 }
 
+// The ray rule written out edge by edge, without the fast rejection of edges off the ray.
+bool reference_point_in_polygon(const SPolygon& poly, Point p) {
+  const Rect& b = poly.bbox;
+  if (!(p.x >= b.x_min && p.x <= b.x_max && p.y >= b.y_min && p.y <= b.y_max)) return false;
+  const Edge ray{p, {b.x_max + (b.x_max - b.x_min), p.y}};
+  auto on_ray = [&](Point v) { return approx_eq(v.y, p.y) && !approx_eq(v.x, p.x) && v.x > p.x; };
+  auto below = [&](Point v) { return v.y < p.y && !approx_eq(v.y, p.y); };
+  int count = 0;
+  for (std::size_t k = 0; k < poly.n_vertices(); ++k) {
+    const Edge e = poly.edge(k);
+    if (on_ray(e.start) || on_ray(e.end))
+      count += below(e.start) || below(e.end);
+    else
+      count += edges_intersect(ray, e);
+  }
+  return count % 2 == 1;
+}
+
+TEST(PointInPolygon, AgreesWithTheEdgeByEdgeRule) {
+  // Probes at vertex heights, nudged by a few ULPs, and at large offsets from the origin, where
+  // the tolerance band matters most.
+  std::uint32_t seed = 12345;
+  auto rnd = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / 16777216.0f;
+  };
+  for (const float offset : {0.0f, 1000.0f, 3e5f}) {
+    Pts pts;
+    for (int k = 0; k < 40; ++k) {
+      const float a = static_cast<float>(k) * 0.15707963f;
+      const float r = k % 3 == 0 ? 1.0f : 0.5f + 0.4f * rnd();
+      pts.push_back({offset + r * std::cos(a), offset + r * std::sin(a)});
+    }
+    const SPolygon poly = make(pts);
+    int inside = 0;
+    for (int i = 0; i < 4000; ++i) {
+      const Point v = poly.vertices[static_cast<std::size_t>(i) % poly.n_vertices()];
+      float y = v.y;
+      for (int s = i % 7 - 3; s != 0; s += s > 0 ? -1 : 1) y = std::nextafter(y, s > 0 ? INFINITY : -INFINITY);
+      const Point p{offset - 1.0f + 2.0f * rnd(), i % 2 == 0 ? y : offset - 1.0f + 2.0f * rnd()};
+      const bool got = collides_with_point(poly, p);
+      ASSERT_EQ(got, reference_point_in_polygon(poly, p)) << p.debug() << " offset " << offset;
+      inside += got;
+    }
+    EXPECT_GT(inside, 500);
+  }
+}
+
 TEST(ConvexHull, MonotoneChain) {
   EXPECT_EQ(convex_hull({{1, 1}, {0, 1}, {0, 0}, {1, 0}}), (Pts{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}));
   EXPECT_EQ(convex_hull({{0, 0}, {2, 0}, {1, 0}, {2, 2}, {1, 1}}), (Pts{{0, 0}, {2, 0}, {2, 2}, {0, 0}}));
