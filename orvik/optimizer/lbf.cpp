@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/log/log.hpp"
 #include "beltra/util/invariant.hpp"
 #include "orvik/eval/lbf_evaluator.hpp"
@@ -109,7 +110,7 @@ beltra::Result<LBFBuilder> LBFBuilder::construct() && {
   if (const auto& offset = problem_.strip().container_modify_config.offset) width += *offset;
   if (beltra::Status s = problem_.change_strip_width(width); !s) return std::move(s).error();
 
-  LOG_DEBUG(k_target, "[CONSTR] placed all items in width: {:.3} (in {})", width,
+  LOG_DEBUG(k_target, "[CONSTR] placed all items in width: {} (in {})", beltra::display_float(width, 3),
             format_elapsed(std::chrono::steady_clock::now() - start));
   return std::move(*this);
 }

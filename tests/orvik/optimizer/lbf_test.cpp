@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/log/log.hpp"
 #include "orvik/quantify/tracker.hpp"
 #include "orvik/sample/uniform_sampler.hpp"
@@ -134,7 +135,8 @@ TEST(LBFBuilder, PlacesBigItemsFirstAndCopiesTogether) {
   EXPECT_EQ(lines.front(), "[CONSTR] placing items in order: [0, 0, 0, 2, 2, 2, 1, 1, 1, 1]");
   EXPECT_EQ(lines[1].rfind("[CONSTR] placing item 1/10 with idx 0 at [reflected: false, r: 0.000°, t: (", 0), 0u)
       << lines[1];
-  EXPECT_EQ(lines.back().rfind("[CONSTR] placed all items in width: ", 0), 0u) << lines.back();
+  const std::string width = beltra::display_float(built->problem().strip_width(), 3);
+  EXPECT_EQ(lines.back().rfind("[CONSTR] placed all items in width: " + width + " (in ", 0), 0u) << lines.back();
 }
 
 TEST(FormatElapsed, LargestUnitWithNeededDigits) {
