@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "beltra/geometry/d_transformation.hpp"
@@ -56,5 +57,14 @@ void BM_PointInPolygon(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(collides_with_point(p, probes[i++ & 255]));
 }
 BENCHMARK(BM_PointInPolygon);
+
+// Once per item at import: all poles of the 50-vertex star.
+void BM_GenerateSurrogate(benchmark::State& state) {
+  const SPolygon p = star50();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(generate_surrogate(p, {{{{64, 0.0f}, {16, 0.8f}, {8, 0.9f}}}, 0.5f}));
+  state.SetLabel(std::to_string(p.surrogate->poles.size()) + " poles");
+}
+BENCHMARK(BM_GenerateSurrogate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

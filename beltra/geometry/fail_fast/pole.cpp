@@ -1,5 +1,6 @@
 #include "beltra/geometry/fail_fast/pole.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
@@ -19,7 +20,8 @@ struct Node {
   float distance;
 };
 
-float distance_to_segment(Point c, Point a, Point b) {
+// Squared distance from c to the segment a-b (to a when the segment has length 0).
+float sq_distance_to_segment(Point c, Point a, Point b) {
   const Point ab = b - a;
   const float len2 = dot(ab, ab);
   Point q = a;
@@ -30,7 +32,7 @@ float distance_to_segment(Point c, Point a, Point b) {
     else if (t >= 0.0f)
       q = a + ab * t;
   }
-  return distance(c, q);
+  return sq_distance(c, q);
 }
 
 Node evaluate(const Rect& cell, unsigned depth, const SPolygon& polygon,
@@ -41,12 +43,16 @@ Node evaluate(const Rect& cell, unsigned depth, const SPolygon& polygon,
   for (const Circle& pole : poles)
     if (!(sq_distance(c, pole.center) > pole.radius * pole.radius)) usable = false;
 
-  float d = std::numeric_limits<float>::max();
+  // The smallest edge distance is the root of the smallest squared one (the root is monotonic
+  // and correctly rounded), so one root suffices.
+  float d2 = std::numeric_limits<float>::infinity();
   const std::size_t n = polygon.vertices.size();
   for (std::size_t k = 0; k < n; ++k) {
-    const float e = distance_to_segment(c, polygon.vertices[k], polygon.vertices[k + 1 == n ? 0 : k + 1]);
-    if (e < d) d = e;  // a NaN distance is skipped
+    const float e = sq_distance_to_segment(c, polygon.vertices[k],
+                                           polygon.vertices[k + 1 == n ? 0 : k + 1]);
+    if (e < d2) d2 = e;  // a NaN distance is skipped
   }
+  float d = std::min(std::sqrt(d2), std::numeric_limits<float>::max());
   for (const Circle& pole : poles) {
     const float e = std::fabs(pole.radius - distance(c, pole.center));
     if (e < d) d = e;
