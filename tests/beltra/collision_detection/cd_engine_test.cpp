@@ -279,3 +279,56 @@ TEST(CDEngine, RandomEditSequencesMatchAFreshEngine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon built field by field, bypassing validation, for inputs no valid shape produces.
+SPolygon raw_polygon(std::vector<Point> pts, Point pole) {
+  SPolygon p{};
+  float x0 = pts[0].x, y0 = pts[0].y, x1 = x0, y1 = y0;
+  for (Point v : pts) {
+    x0 = std::min(x0, v.x), y0 = std::min(y0, v.y), x1 = std::max(x1, v.x), y1 = std::max(y1, v.y);
+  }
+  p.vertices = std::move(pts);
+  p.bbox = {x0, y0, x1, y1};
+  p.pole_of_inaccessibility = {pole, 0};
+  return p;
+}
+
+TEST(CDEngine, BadInputAnswersWithoutReadingOutOfRange) {
+  const CDEngine empty = strip_engine();
+  CDEngine full = strip_engine();
+  for (int i = 0; i < 70; ++i)  // more than one index block
+    full.register_hazard(item_hazard(rect(0.1f * i, 1, 0.1f * i + 0.5f, 2), std::uint64_t(i)));
+  const float big = 3.0e38f, inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    SPolygon shape;
+    bool collides_empty, collides_full;
+  };
+  const std::vector<Case> cases = {
+      {"near the float limit", raw_polygon({{big / 2, big / 2}, {big, big / 2}, {big, big}}, {big * 0.8f, big * 0.6f}),
+       true, true},
+      {"around the whole strip at the float limit",
+       raw_polygon({{-big, -big}, {big, -big}, {big, big}, {-big, big}}, {0, 0}), true, true},
+      {"flat, inside", raw_polygon({{3, 3.5f}, {5, 3.5f}, {4, 3.5f}}, {4, 3.5f}), false, false},
+      {"flat, across the items", raw_polygon({{0.5f, 1.5f}, {9, 1.5f}, {5, 1.5f}}, {5, 1.5f}), false, true},
+      {"a point", raw_polygon({{4, 3}, {4, 3}, {4, 3}}, {4, 3}), false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(empty.detect_poly_collision(c.shape, HazardFilter{}), c.collides_empty) << c.name;
+    EXPECT_EQ(full.detect_poly_collision(c.shape, HazardFilter{}), c.collides_full) << c.name;
+    HazardCollector col;
+    full.collect_poly_collisions(c.shape, col);
+    EXPECT_EQ(!col.empty(), c.collides_full) << c.name;
+  }
+  const std::vector<Circle> circles = {{{4, 3}, 0}, {{4, 3}, inf}, {{nan, 3}, 1}, {{big, big}, big}};
+  HazardCollector col;
+  full.collect_surrogate_collisions(circles, col);
+  EXPECT_EQ(col.size(), 71u);  // the infinite circle meets everything
+  EXPECT_FALSE(empty.detect_surrogate_collision(std::span(circles).first(1), HazardFilter{}));
+  EXPECT_TRUE(empty.detect_surrogate_collision(std::span(circles).subspan(2, 1), HazardFilter{}));
+}
+
+}  // namespace
