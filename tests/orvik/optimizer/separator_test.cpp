@@ -1,0 +1,273 @@
+#include "orvik/optimizer/separator.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "beltra/log/log.hpp"
+#include "separation_fixtures.hpp"
+
+namespace orvik {
+namespace {
+
+using test::feasible_by_engine;
+using test::placements;
+using test::small_instance;
+using test::stacked_problem;
+
+constexpr float k_roomy_width = 20.0f;  // items need about 12
+
+SeparatorConfig quick_config(std::uint64_t n_workers) {
+  SeparatorConfig c = SeparatorConfig::exploration(n_workers);
+  c.iter_no_imprv_limit = 50;
+  return c;
+}
+
+Terminator running() { return Terminator::unregistered(); }
+Terminator stopped() {
+  Terminator t = Terminator::unregistered();
+  t.ctrlc_flag()->store(true);
+  return t;
+}
+
+// Collects the log lines of one level and target for the lifetime of the capture.
+class LogCapture {
+ public:
+  explicit LogCapture(beltra::log::Level level) : previous_(beltra::log::max_level()) {
+    beltra::log::set_max_level(level);
+    beltra::log::set_sink([this](beltra::log::Level, std::string_view target, std::string_view message) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(std::string(target) + " | " + std::string(message));
+    });
+  }
+  ~LogCapture() {
+    beltra::log::set_sink({});
+    beltra::log::set_max_level(previous_);
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  bool contains(const std::string& needle) {
+    for (const auto& l : lines())
+      if (l.find(needle) != std::string::npos) return true;
+    return false;
+  }
+
+ private:
+  beltra::log::Level previous_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+TEST(Separator, SeparatesAStackedLayoutIntoAFeasibleOne) {
+  Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(7));
+  const float initial_loss = sep.tracker().get_total_loss();
+  ASSERT_GT(initial_loss, 0.0f);
+
+  NullListener listener;
+  SeparationResult result = sep.separate(running(), listener);
+
+  EXPECT_EQ(result.tracker.get_total_loss(), 0.0f);
+  EXPECT_TRUE(feasible_by_engine(result.solution));
+  EXPECT_EQ(result.solution.strip_width(), k_roomy_width);
+  EXPECT_TRUE(test::all_placed(sep.problem()));
+  // The master holds the returned solution, and the returned tracker describes it.
+  EXPECT_EQ(placements(sep.problem().layout()), placements(result.solution));
+  EXPECT_EQ(CollisionTracker(sep.problem().layout()).get_total_loss(), 0.0f);
+  EXPECT_GT(sep.total_evals(), 0u);
+}
+
+TEST(Separator, ShrinkThenSeparateGivesAFeasibleNarrowerLayout) {
+  Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(3), Xoshiro256pp::seed_from_u64(11));
+  NullListener listener;
+  ASSERT_EQ(sep.separate(running(), listener).tracker.get_total_loss(), 0.0f);
+
+  const float narrower = 0.8f * k_roomy_width;
+  ASSERT_TRUE(sep.change_strip_width(narrower, std::nullopt).ok());
+  EXPECT_EQ(sep.problem().strip_width(), narrower);
+  for (const SeparatorWorker& w : sep.workers()) EXPECT_EQ(w.problem.strip_width(), narrower);
+
+  SeparationResult result = sep.separate(running(), listener);
+  EXPECT_EQ(result.tracker.get_total_loss(), 0.0f);
+  EXPECT_EQ(result.solution.strip_width(), narrower);
+  EXPECT_TRUE(feasible_by_engine(result.solution));
+  EXPECT_TRUE(test::all_placed(sep.problem()));
+}
+
+TEST(Separator, StripChangeShiftsExactlyTheItemsRightOfTheSplit) {
+  struct Case {
+    const char* name;
+    float split;
+    bool all_shift;
+  };
+  for (const Case& c : {Case{"split left of every item", -1.0f, true}, Case{"split right of every item", 100.0f, false}}) {
+    SCOPED_TRACE(c.name);
+    Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(1), Xoshiro256pp::seed_from_u64(3));
+    const auto before = placements(sep.problem().layout());
+    ASSERT_TRUE(sep.change_strip_width(k_roomy_width - 2.0f, c.split).ok());
+    const auto after = placements(sep.problem().layout());
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const float expected_x = before[i].dt.translation.first + (c.all_shift ? -2.0f : 0.0f);
+      EXPECT_NEAR(after[i].dt.translation.first, expected_x, 1e-5f);
+      EXPECT_NEAR(after[i].dt.translation.second, before[i].dt.translation.second, 1e-5f);
+    }
+  }
+}
+
+TEST(Separator, NonPositiveWidthFailsAndChangesNothing) {
+  for (float width : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(width);
+    Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(5));
+    const auto before = placements(sep.problem().layout());
+    const float loss_before = sep.tracker().get_total_loss();
+    const auto worker_state = sep.workers()[1].rng.state();
+    LogCapture log(beltra::log::Level::Info);
+
+    const beltra::Status status = sep.change_strip_width(width, std::nullopt);
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error().message(), "strip width must be positive");
+    EXPECT_TRUE(log.contains("[SEP] unexpected resize failure at width"));
+    EXPECT_TRUE(log.contains("strip width must be positive"));
+    EXPECT_EQ(sep.problem().strip_width(), k_roomy_width);
+    EXPECT_EQ(placements(sep.problem().layout()), before);
+    EXPECT_EQ(sep.tracker().get_total_loss(), loss_before);
+    EXPECT_EQ(sep.workers()[1].rng.state(), worker_state);  // workers not rebuilt
+  }
+}
+
+TEST(Separator, RollbackRestoresTheSavedSolutionAndTrackerLosses) {
+  Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(9));
+  const beltra::Solution saved = sep.problem().save();
+  const CollisionTracker saved_tracker = sep.tracker();
+
+  // Separate for a while: the layout changes and the weights adapt.
+  NullListener listener;
+  sep.separate(running(), listener);
+  ASSERT_NE(placements(sep.problem().layout()), placements(saved));
+  const std::vector<CTEntry> weights_before = sep.tracker().pair_collisions().data();
+
+  sep.rollback(saved, &saved_tracker);
+  EXPECT_EQ(placements(sep.problem().layout()), placements(saved));
+  EXPECT_EQ(sep.problem().strip_width(), saved.strip_width());
+  EXPECT_TRUE(test::all_placed(sep.problem()));
+  const auto& pairs = sep.tracker().pair_collisions().data();
+  const auto& saved_pairs = saved_tracker.pair_collisions().data();
+  ASSERT_EQ(pairs.size(), saved_pairs.size());
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    EXPECT_EQ(pairs[k].loss, saved_pairs[k].loss);
+    EXPECT_EQ(pairs[k].weight, weights_before[k].weight);  // the learnt weights stay
+  }
+  for (std::size_t k = 0; k < saved_tracker.container_collisions().size(); ++k)
+    EXPECT_EQ(sep.tracker().container_collisions()[k].loss, saved_tracker.container_collisions()[k].loss);
+  EXPECT_EQ(sep.tracker().get_total_loss(), saved_tracker.get_total_loss());
+  for (const auto& e : sep.problem().layout().placed_items())
+    EXPECT_EQ(sep.tracker().get_loss(e.key), saved_tracker.get_loss(e.key));
+
+  // Without a tracker: rebuilt from the layout, every weight back to 1.
+  sep.separate(running(), listener);
+  sep.rollback(saved, nullptr);
+  EXPECT_EQ(placements(sep.problem().layout()), placements(saved));
+  EXPECT_EQ(sep.tracker().get_total_loss(), saved_tracker.get_total_loss());
+  for (const CTEntry& e : sep.tracker().pair_collisions().data()) EXPECT_EQ(e.weight, 1.0f);
+}
+
+TEST(Separator, MoveItemKeepsTheTrackerInStep) {
+  Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(1), Xoshiro256pp::seed_from_u64(1));
+  const beltra::PlacedItemKey key = (*sep.problem().layout().placed_items().begin()).key;
+  const std::size_t item_id = sep.problem().layout().placed_item(key).item->id;
+  // Far right and low, away from the stack in the middle.
+  const beltra::DTransformation far{0.0f, {k_roomy_width - 2.5f, 2.0f}, false};
+
+  const beltra::PlacedItemKey moved = sep.move_item(key, far);
+  EXPECT_NE(moved, key);
+  EXPECT_EQ(sep.problem().layout().placed_item(moved).d_transf, far);
+  EXPECT_EQ(sep.problem().layout().placed_item(moved).item->id, item_id);
+  EXPECT_EQ(sep.tracker().get_loss(moved), 0.0f);
+  EXPECT_EQ(sep.tracker().get_total_loss(), CollisionTracker(sep.problem().layout()).get_total_loss());
+  EXPECT_TRUE(test::all_placed(sep.problem()));
+}
+
+TEST(Separator, AlreadyFeasibleLayoutTakesExactlyOneIteration) {
+  Separator first(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(2));
+  NullListener listener;
+  const beltra::Solution feasible = first.separate(running(), listener).solution;
+
+  beltra::Problem problem = std::move(first).into_problem();
+  problem.restore(feasible);
+  Separator sep(std::move(problem), quick_config(2), Xoshiro256pp::seed_from_u64(4));
+  LogCapture log(beltra::log::Level::Info);
+  const std::uint64_t steps = step_counter.load();
+  SeparationResult result = sep.separate(running(), listener);
+  EXPECT_EQ(step_counter.load(), steps + 1);
+  EXPECT_EQ(result.tracker.get_total_loss(), 0.0f);
+  EXPECT_TRUE(log.contains("[SEP] [s:0,i:0] (S)  min_l: 0"));
+}
+
+TEST(Separator, StoppedTerminatorRunsNoIterationAndReturnsTheStart) {
+  Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(6));
+  const auto before = placements(sep.problem().layout());
+  const float loss = sep.tracker().get_total_loss();
+  LogCapture log(beltra::log::Level::Info);
+  test::RecordingListener listener;
+  const std::uint64_t steps = step_counter.load();
+
+  SeparationResult result = sep.separate(stopped(), listener);
+  EXPECT_EQ(step_counter.load(), steps);
+  EXPECT_EQ(placements(result.solution), before);
+  EXPECT_EQ(result.tracker.get_total_loss(), loss);
+  EXPECT_TRUE(listener.reports.empty());
+  EXPECT_TRUE(log.contains("[SEP] separating at width: 20.000 and loss: "));
+  EXPECT_TRUE(log.contains("[SEP] finished, evals/s: 0 K, evals/move: NaN, moves/s: 0, iter/s: 0, #workers: 2, total "));
+}
+
+TEST(Separator, UnseparableLayoutComesBackAsTheLeastOverlappingOne) {
+  // Far less strip area than item area: no feasible layout exists.
+  SeparatorConfig config = quick_config(2);
+  config.iter_no_imprv_limit = 10;
+  config.strike_limit = 2;
+  Separator sep(stacked_problem(small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(8));
+  const float initial_loss = sep.tracker().get_total_loss();
+  test::RecordingListener listener;
+
+  SeparationResult result = sep.separate(running(), listener);
+  const float loss = result.tracker.get_total_loss();
+  EXPECT_GT(loss, 0.0f);
+  EXPECT_LE(loss, initial_loss);
+  EXPECT_FALSE(feasible_by_engine(result.solution));
+  // The master holds it and the tracker copy describes it.
+  EXPECT_EQ(placements(sep.problem().layout()), placements(result.solution));
+  EXPECT_FLOAT_EQ(CollisionTracker(sep.problem().layout()).get_total_loss(), loss);
+  // Every report is a new lowest loss during the separation.
+  for (const auto& r : listener.reports) EXPECT_EQ(r.kind, ReportKind::ExplImproving);
+}
+
+// The same seed gives the same run, whatever the thread scheduling.
+TEST(Separator, SameSeedGivesTheSameLayoutWithOneAndFourWorkers) {
+  for (std::uint64_t n_workers : {1u, 4u}) {
+    SCOPED_TRACE(n_workers);
+    std::vector<std::vector<test::PlacementRecord>> finals;
+    std::vector<std::uint64_t> iterations;
+    for (int run = 0; run < 2; ++run) {
+      // Tight enough for tens of iterations, with strikes and weight updates.
+      Separator sep(stacked_problem(small_instance(), 8.0f), quick_config(n_workers), Xoshiro256pp::seed_from_u64(42));
+      NullListener listener;
+      const std::uint64_t steps = step_counter.load();
+      sep.separate(running(), listener);
+      ASSERT_TRUE(sep.change_strip_width(7.6f, std::nullopt).ok());
+      SeparationResult result = sep.separate(running(), listener);
+      finals.push_back(placements(result.solution));
+      iterations.push_back(step_counter.load() - steps);
+    }
+    EXPECT_EQ(finals[0], finals[1]);
+    EXPECT_EQ(iterations[0], iterations[1]);
+  }
+}
+
+}  // namespace
+}  // namespace orvik
