@@ -135,7 +135,7 @@ void JsonCursor::fail_at(std::string message, std::size_t offset) const {
   throw JsonFailure{std::move(message), offset};
 }
 
-JsonScalar JsonCursor::read_scalar() {
+JsonScalar JsonCursor::read_scalar(bool keep) {
   JsonScalar v;
   switch (peek()) {
     case -1: fail_eof("EOF while parsing a value");
@@ -162,7 +162,7 @@ JsonScalar JsonCursor::read_scalar() {
     case '-':
     case '0': case '1': case '2': case '3': case '4':
     case '5': case '6': case '7': case '8': case '9':
-      read_number(v);
+      read_number(v, keep);
       break;
     default: fail_byte("expected value");
   }
@@ -177,7 +177,7 @@ void JsonCursor::read_literal(std::string_view rest) {
   }
 }
 
-void JsonCursor::read_number(JsonScalar& out) {
+void JsonCursor::read_number(JsonScalar& out, bool keep) {
   const char* s = text_.data();
   const std::size_t n = text_.size();
   const std::size_t start = pos_;
@@ -188,53 +188,108 @@ void JsonCursor::read_number(JsonScalar& out) {
     if (!is_digit(s[pos_])) fail_byte("invalid number");
   };
   need_digit();
-  std::uint64_t mag = 0;
-  bool too_big = false;
+  // All digits as one integer while it stays exact (at most 19 digits), for the fast paths.
+  std::uint64_t mant = 0;
+  int digits = 0;
+  auto take = [&](char c) {
+    if (digits < 19) {
+      mant = mant * 10 + static_cast<unsigned>(c - '0');
+      if (mant != 0) ++digits;
+    } else {
+      digits = 20;  // too many: the slow path decides
+    }
+  };
+  int int_digits_dropped = 0;  // integer digits beyond the 19 kept
   if (s[pos_] == '0') {
     ++pos_;
     if (pos_ < n && is_digit(s[pos_])) fail_byte("invalid number");
   } else {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     for (; pos_ < n && is_digit(s[pos_]); ++pos_) {
-      const unsigned d = static_cast<unsigned>(s[pos_] - '0');
-      if (mag > (kMax - d) / 10) too_big = true;
-      else mag = mag * 10 + d;
+      take(s[pos_]);
+      if (digits > 19) ++int_digits_dropped;
     }
   }
+  const bool int_exact = digits <= 19 && int_digits_dropped == 0;
+  const std::uint64_t int_mant = mant;
   bool is_float = false;
+  int frac_digits = 0;
   if (pos_ < n && s[pos_] == '.') {
     ++pos_;
     need_digit();
-    while (pos_ < n && is_digit(s[pos_])) ++pos_;
+    for (; pos_ < n && is_digit(s[pos_]); ++pos_, ++frac_digits) take(s[pos_]);
     is_float = true;
   }
+  long exp10 = 0;
   if (pos_ < n && (s[pos_] == 'e' || s[pos_] == 'E')) {
     ++pos_;
-    if (pos_ < n && (s[pos_] == '+' || s[pos_] == '-')) ++pos_;
+    bool exp_negative = false;
+    if (pos_ < n && (s[pos_] == '+' || s[pos_] == '-')) exp_negative = s[pos_++] == '-';
     need_digit();
-    while (pos_ < n && is_digit(s[pos_])) ++pos_;
+    for (; pos_ < n && is_digit(s[pos_]); ++pos_)
+      if (exp10 < 1'000'000) exp10 = exp10 * 10 + (s[pos_] - '0');
+    if (exp_negative) exp10 = -exp10;
     is_float = true;
   }
-  if (!is_float && !too_big) {
+  if (!is_float && int_exact) {
+    // (19 digits fit 64 bits; the 20-digit integers below 2^64 take the slow path's check.)
     constexpr std::uint64_t kMinMag = std::uint64_t{1} << 63;
-    if (!negative || mag == 0) {
+    if (!negative || int_mant == 0) {
+      out.kind = JsonKind::U64;
+      out.u = int_mant;
+      return;
+    }
+    if (int_mant <= kMinMag) {
+      out.kind = JsonKind::I64;
+      out.i = -static_cast<std::int64_t>(int_mant);
+      return;
+    }
+  }
+  if (!is_float) {
+    // A long integer literal: exact when it fits 64 bits, else a float.
+    std::uint64_t mag = 0;
+    bool fits = true;
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    for (std::size_t i = start + (negative ? 1 : 0); i < pos_; ++i) {
+      const unsigned d = static_cast<unsigned>(s[i] - '0');
+      if (mag > (kMax - d) / 10) {
+        fits = false;
+        break;
+      }
+      mag = mag * 10 + d;
+    }
+    if (fits && !negative) {
       out.kind = JsonKind::U64;
       out.u = mag;
       return;
     }
-    if (mag <= kMinMag) {
+    if (fits && mag <= (std::uint64_t{1} << 63)) {
       out.kind = JsonKind::I64;
-      out.i = mag == kMinMag ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(mag);
+      out.i = mag == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
+                                              : -static_cast<std::int64_t>(mag);
       return;
     }
   }
+  out.kind = JsonKind::F64;
+  // Exact mantissa and a power of ten that is exact too: one correctly rounded operation.
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const long k = exp10 - frac_digits;  // (digits were dropped only when there are more than 19)
+  if (digits <= 19 && mant <= (std::uint64_t{1} << 53) && k >= -22 && k <= 22) {
+    if (!keep) return;
+    double d = static_cast<double>(mant);
+    d = k < 0 ? d / kPow10[-k] : d * kPow10[k];
+    out.f = negative ? -d : d;
+    return;
+  }
+  // Below 10^300 nothing overflows: skipping needs no conversion then.
+  if (!keep && static_cast<long>(pos_ - start) + exp10 < 300) return;
   double d = 0.0;
   const auto res = std::from_chars(s + start, s + pos_, d);
   if (res.ec == std::errc::result_out_of_range) {
     if (literal_overflows(text_.substr(start, pos_ - start))) fail_read("number out of range");
     d = negative ? -0.0 : 0.0;
   }
-  out.kind = JsonKind::F64;
   out.f = d;
 }
 
@@ -415,7 +470,7 @@ void JsonCursor::skip_value() {
     ++pos_;
     read_string_body(false);
   } else {
-    (void)read_scalar();
+    (void)read_scalar(false);
   }
 }
 

@@ -69,8 +69,9 @@ class JsonCursor {
 
   // A scalar at the next byte (after whitespace): string, number or literal. A byte that
   // starts no value fails with "expected value", the end of the text with "EOF while parsing a
-  // value". Containers are the caller's business.
-  JsonScalar read_scalar();
+  // value". Containers are the caller's business. Without `keep` a number is only checked,
+  // not converted.
+  JsonScalar read_scalar(bool keep = true);
 
   // The string starting at the next byte, which must be '"'. The view lives until the next
   // string read.
@@ -108,7 +109,7 @@ class JsonCursor {
     ++pos_;
   }
   void read_literal(std::string_view rest);
-  void read_number(JsonScalar& out);
+  void read_number(JsonScalar& out, bool keep);
   std::string_view read_string_body(bool keep);
   void read_escape(bool keep);
   unsigned read_hex4();

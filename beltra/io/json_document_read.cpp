@@ -457,8 +457,6 @@ class TextReader {
  public:
   explicit TextReader(std::string_view text) : c_(text) {}
 
-  JsonCursor& cursor() { return c_; }
-
   // A scalar where a value of the `expected` kind belongs; a container fails at its bracket.
   JsonScalar scalar(std::string_view expected) {
     const int b = c_.peek();
@@ -730,6 +728,9 @@ class TextReader {
     return out;
   }
 
+  // Whether instance_document() met a top-level key `solution` (which it skips).
+  bool saw_solution_key() const { return saw_solution_key_; }
+
   // A plain instance document (second attempt).
   ExtSPInstance instance_document() {
     ExtSPInstance inst;
@@ -750,6 +751,7 @@ class TextReader {
           check_new(has_height, "strip_height");
           inst.strip_height = f32();
         } else {
+          if (key == "solution") saw_solution_key_ = true;
           return false;
         }
         return true;
@@ -866,6 +868,7 @@ class TextReader {
   JsonTree tree_;
   std::vector<Entry> held_;
   std::vector<std::pair<std::uint64_t, std::size_t>> held_keys_;
+  bool saw_solution_key_ = false;
 };
 
 std::string with_position(std::string_view text, const JsonFailure& f) {
@@ -891,13 +894,28 @@ Result<ExtSPInstance> parse_instance(std::string_view text) {
 }
 
 Result<ParsedDocument> parse_input_json(std::string_view text) {
+  // The solution document is tried first and the plain instance second. Both readings are pure,
+  // so when the text does not even contain "solution" the instance is read first: if it reads
+  // without meeting a top-level key `solution`, the solution reading could only fail, and one
+  // pass over the text suffices.
+  std::optional<Result<ExtSPInstance>> plain;
+  if (text.find("solution") == std::string_view::npos) {
+    TextReader reader(text);
+    try {
+      ExtSPInstance inst = reader.instance_document();
+      if (!reader.saw_solution_key()) return ParsedDocument{std::move(inst), std::nullopt};
+      plain.emplace(std::move(inst));
+    } catch (const JsonFailure& f) {
+      plain.emplace(Error(with_position(text, f)));
+    }
+  }
   if (auto doc = parse_solution_document(text); doc.ok()) {
     ExtSPOutput& out = doc.value();
     return ParsedDocument{std::move(out.instance), std::move(out.solution)};
   }
-  auto inst = parse_instance(text);
-  if (!inst.ok()) return std::move(inst).error().context("could not parse instance from input file");
-  return ParsedDocument{std::move(inst).value(), std::nullopt};
+  if (!plain) plain.emplace(parse_instance(text));
+  if (!plain->ok()) return std::move(*plain).error().context("could not parse instance from input file");
+  return ParsedDocument{std::move(*plain).value(), std::nullopt};
 }
 
 }  // namespace beltra

@@ -336,6 +336,13 @@ TEST(JsonRead, SolutionDocumentGivesTheSolution) {
       0.25f,
       3};
   EXPECT_EQ(*d.solution, expected);
+  // The key matches after its escapes are decoded.
+  std::string escaped(kSolutionDoc);
+  escaped.replace(escaped.find("\"solution\""), 10, "\"sol\\u0075tion\"");
+  ASSERT_EQ(escaped.find("solution"), std::string::npos);
+  const ParsedDocument e = parse_ok(escaped);
+  ASSERT_TRUE(e.solution.has_value());
+  EXPECT_EQ(*e.solution, expected);
   // The array form of the solution reads the same.
   const auto arr = parse_solution_document(
       R"({"solution":[4.5,[0,[[7,{"rotation":90,"translation":[1,2]}],[7,[true,180,[3.5,-4]]]],0.5],0.25,3],"name":"s","strip_height":10,"items":[]})");
