@@ -82,6 +82,7 @@ TEST(PoleSearch, PolesStayInsideAndApart) {
 }
 
 TEST(Surrogate, FailFastPolesCoverTheConfiguredShare) {
+  int reached = 0;
   for (const float ratio : {0.25f, 0.5f, 0.75f}) {
     for (const Shape& s : kShapes) {
       const SPolygon p = make(s.pts);
@@ -90,15 +91,16 @@ TEST(Surrogate, FailFastPolesCoverTheConfiguredShare) {
       ASSERT_LE(sur.n_fail_fast_poles, sur.poles.size());
       float covered = 0.0f;
       for (const Circle& c : sur.ff_poles()) covered += circle_area(c);
-      const float without_last = covered - circle_area(sur.ff_poles().back());
-      const bool all = sur.n_fail_fast_poles == sur.poles.size();
-      // The smallest prefix reaching the share, or every pole when none does.
-      if (!all || covered >= ratio * p.area) {
-        EXPECT_GE(covered, ratio * p.area) << s.name << " " << ratio;
-      }
-      EXPECT_LT(without_last, ratio * p.area) << s.name << " " << ratio;
+      const float target = ratio * p.area;
+      // The shortest prefix of poles reaching the share; all poles when they never reach it.
+      EXPECT_LT(covered - circle_area(sur.ff_poles().back()), target) << s.name << " " << ratio;
+      if (covered >= target)
+        ++reached;
+      else
+        EXPECT_EQ(sur.n_fail_fast_poles, sur.poles.size()) << s.name << " " << ratio;
     }
   }
+  EXPECT_GE(reached, 10);
 }
 
 TEST(Surrogate, RatioBoundsAndPoleLimits) {
