@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "beltra/util/invariant.hpp"
 
@@ -22,6 +27,41 @@ inline float min_keep_first(float a, float b) { return b < a ? b : a; }
 
 }  // namespace
 
+namespace {
+
+// The pole-pair terms min(p.r, q.r) x f(pd) of one pole p against the poles of B given as
+// columns, written to `terms`. Branch-free and four lanes at a time; the lanes compute exactly
+// the scalar formula, so the sum taken afterwards in pole order is unchanged.
+void pole_terms(const beltra::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t n,
+                float eps, float eps2, float two_eps, float* terms) {
+  std::size_t k = 0;
+#if defined(__SSE2__)
+  const __m128 px = _mm_set1_ps(p.center.x), py = _mm_set1_ps(p.center.y), pr = _mm_set1_ps(p.radius);
+  const __m128 veps = _mm_set1_ps(eps), veps2 = _mm_set1_ps(eps2), vtwo_eps = _mm_set1_ps(two_eps);
+  for (; k + 4 <= n; k += 4) {
+    const __m128 x = _mm_loadu_ps(qx + k), y = _mm_loadu_ps(qy + k), r = _mm_loadu_ps(qr + k);
+    const __m128 dx = _mm_sub_ps(px, x), dy = _mm_sub_ps(py, y);
+    const __m128 d = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)));
+    const __m128 pd = _mm_sub_ps(_mm_add_ps(pr, r), d);
+    const __m128 tail = _mm_div_ps(veps2, _mm_sub_ps(vtwo_eps, pd));
+    const __m128 deep = _mm_cmpge_ps(pd, veps);  // false for NaN: the tail is taken
+    const __m128 f = _mm_or_ps(_mm_and_ps(deep, pd), _mm_andnot_ps(deep, tail));
+    _mm_storeu_ps(terms + k, _mm_mul_ps(_mm_min_ps(r, pr), f));  // min(p.r, q.r)
+  }
+#endif
+  for (; k < n; ++k) {
+    const float dx = p.center.x - qx[k];
+    const float dy = p.center.y - qy[k];
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float pd = p.radius + qr[k] - d;
+    // Shallow and non-overlapping pole pairs still contribute a small positive tail.
+    const float f = pd >= eps ? pd : eps2 / (two_eps - pd);
+    terms[k] = std::min(p.radius, qr[k]) * f;
+  }
+}
+
+}  // namespace
+
 float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b) {
   const beltra::SPSurrogate& sa = surrogate_of(a);
   const beltra::SPSurrogate& sb = surrogate_of(b);
@@ -29,17 +69,21 @@ float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b) {
   const float eps2 = eps * eps;
   const float two_eps = 2.0f * eps;
 
+  // B's poles as columns on the stack; surrogates hold far fewer poles than this.
+  constexpr std::size_t k_max = 1024;
+  const std::size_t n = sb.poles.size();
+  BELTRA_INVARIANT(n <= k_max, "surrogate with {} poles", n);
+  float qx[k_max], qy[k_max], qr[k_max], terms[k_max];
+  for (std::size_t k = 0; k < n; ++k) {
+    qx[k] = sb.poles[k].center.x;
+    qy[k] = sb.poles[k].center.y;
+    qr[k] = sb.poles[k].radius;
+  }
+
   float s = 0.0f;
   for (const beltra::Circle& p : sa.poles) {
-    for (const beltra::Circle& q : sb.poles) {
-      const float dx = p.center.x - q.center.x;
-      const float dy = p.center.y - q.center.y;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      const float pd = p.radius + q.radius - d;
-      // Shallow and non-overlapping pole pairs still contribute a small positive tail.
-      const float f = pd >= eps ? pd : eps2 / (two_eps - pd);
-      s += std::min(p.radius, q.radius) * f;
-    }
+    pole_terms(p, qx, qy, qr, n, eps, eps2, two_eps, terms);
+    for (std::size_t k = 0; k < n; ++k) s += terms[k];
   }
   const float total = eps2 + s * k_pi;
   return std::sqrt(total) * std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sb.convex_hull_area));

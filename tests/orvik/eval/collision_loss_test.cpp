@@ -52,6 +52,31 @@ TEST(PairOverlapProxy, GrowsWithOverlapDepth) {
   EXPECT_NEAR(pair_overlap_proxy(a, b), pair_overlap_proxy(b, a), 1e-4f * pair_overlap_proxy(a, b));
 }
 
+TEST(PairOverlapProxy, MatchesThePlainFormulaBitForBit) {
+  // The plain double loop, summed in pole order.
+  const auto plain = [](const SPolygon& a, const SPolygon& b) {
+    const float eps = 0.01f * std::max(a.diameter, b.diameter);
+    const float eps2 = eps * eps;
+    float s = 0.0f;
+    for (const beltra::Circle& p : a.surrogate->poles)
+      for (const beltra::Circle& q : b.surrogate->poles) {
+        const float dx = p.center.x - q.center.x, dy = p.center.y - q.center.y;
+        const float pd = p.radius + q.radius - std::sqrt(dx * dx + dy * dy);
+        s += std::min(p.radius, q.radius) * (pd >= eps ? pd : eps2 / (2.0f * eps - pd));
+      }
+    return std::sqrt(eps2 + s * 3.1415927f) *
+           std::sqrt(std::sqrt(a.surrogate->convex_hull_area) * std::sqrt(b.surrogate->convex_hull_area));
+  };
+  const SPolygon shapes[] = {
+      rect(0, 0, 4, 4),
+      with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}}),
+      with_surrogate({{0, 0}, {3, 0}, {1.5f, 2.5f}}, 2.0f, 1.0f),
+      with_surrogate({{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}}, 1.0f, 0.5f),
+  };
+  for (const SPolygon& a : shapes)
+    for (const SPolygon& b : shapes) EXPECT_EQ(pair_overlap_proxy(a, b), plain(a, b));
+}
+
 TEST(ContainerOverlapProxy, ProtrusionAndDistance) {
   const beltra::Rect container{0, 0, 10, 4};
   struct Case {
