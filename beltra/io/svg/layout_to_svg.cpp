@@ -227,7 +227,7 @@ SvgNode collision_lines(const Layout& layout, float sw, const SvgDrawOptions& o)
       const HazardEntity& entity = hit.value;
       if (const auto* q = entity.placed_item()) {
         if (q->pk == entry.key) continue;
-        const auto pair = std::minmax(key_code(entry.key), key_code(q->pk));
+        const std::pair<std::uint64_t, std::uint64_t> pair = std::minmax(key_code(entry.key), key_code(q->pk));
         if (!drawn_pairs.insert(pair).second) continue;
         const PlacedItem& other = layout.placed_item(q->pk);
         g.add(collision_line(from, other.shape->pole_of_inaccessibility.center, sw, o));
