@@ -1,0 +1,76 @@
+#pragma once
+// A small problem to draw and export, and a scratch directory per test.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "beltra/io/import.hpp"
+#include "beltra/io/json_document.hpp"
+#include "beltra/probs/spp/entities/problem.hpp"
+
+namespace outtest {
+
+inline constexpr const char* kDemoInstance = R"({
+  "name": "demo", "strip_height": 10,
+  "items": [
+    {"id": 3, "demand": 2, "orientation": {"rotation": {"mode": "discrete", "angles": [0, 90]}},
+     "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 4, "height": 2}}}
+  ]})";
+
+inline beltra::ExtSPInstance demo_ext_instance() {
+  auto ext = beltra::parse_instance(kDemoInstance);
+  EXPECT_TRUE(ext.ok()) << ext.error().report();
+  return std::move(ext).value();
+}
+
+// The demo problem at the given width with both copies placed side by side.
+inline beltra::Problem demo_problem(float width) {
+  auto instance = beltra::import_instance(demo_ext_instance());
+  EXPECT_TRUE(instance.ok()) << instance.error().report();
+  auto problem = beltra::Problem::create(std::move(instance).value());
+  EXPECT_TRUE(problem.ok());
+  EXPECT_TRUE(problem->change_strip_width(width).ok());
+  problem->place_item({0, {0.0f, {2.0f, 1.0f}, false}});
+  problem->place_item({0, {0.0f, {6.5f, 1.0f}, false}});
+  return std::move(problem).value();
+}
+
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// A fresh directory under the system's temporary directory, removed at the end of the test.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "orvik-test-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace outtest
