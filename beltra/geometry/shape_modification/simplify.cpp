@@ -6,6 +6,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "beltra/geometry/convex_hull.hpp"
@@ -18,6 +19,7 @@ namespace beltra {
 namespace {
 
 constexpr const char* kTarget = "beltra::geometry::shape_modification";
+constexpr std::size_t kFirstTried = 8;
 
 float triangle_area(Point p, Point q, Point r) {
   return std::fabs(0.5f * (p.y * r.x + q.x * r.y + p.x * q.y - p.x * r.y - p.y * q.x - q.y * r.x));
@@ -37,10 +39,24 @@ float shoelace_area(std::span<const Point> v) {
 // True when an edge of v that avoids all excluded points crosses one of the new edges.
 bool crosses_boundary(std::span<const Point> v, std::initializer_list<Point> excluded,
                       std::initializer_list<Edge> new_edges) {
+  // Edges outside the new edges' bounding box cannot cross them; testing that first is cheaper.
+  float x_min = new_edges.begin()->start.x, x_max = x_min;
+  float y_min = new_edges.begin()->start.y, y_max = y_min;
+  for (const Edge& ne : new_edges) {
+    for (const Point p : {ne.start, ne.end}) {
+      x_min = std::min(x_min, p.x);
+      x_max = std::max(x_max, p.x);
+      y_min = std::min(y_min, p.y);
+      y_max = std::max(y_max, p.y);
+    }
+  }
   const std::size_t n = v.size();
   for (std::size_t k = 0; k < n; ++k) {
     const Edge e{v[k], v[k + 1 == n ? 0 : k + 1]};
     BELTRA_INVARIANT(e.start != e.end, "polygon edge {} is degenerate: {}", k, e.start.debug());
+    if (std::max(e.start.x, e.end.x) < x_min || std::min(e.start.x, e.end.x) > x_max ||
+        std::max(e.start.y, e.end.y) < y_min || std::min(e.start.y, e.end.y) > y_max)
+      continue;
     if (std::any_of(excluded.begin(), excluded.end(),
                     [&](Point p) { return p == e.start || p == e.end; }))
       continue;
@@ -90,12 +106,24 @@ void execute(std::span<const Point> v, const Candidate& c, std::vector<Point>& o
 }
 
 // No edge shorter than 1e-5 x the diameter, as SPolygon::try_new would otherwise drop vertices.
+// The bbox diagonal bounds the diameter from above (also in float rounding), so the hull is only
+// needed when the shortest edge fails that cheaper test.
 bool well_spaced(std::span<const Point> v) {
+  float shortest_sq = std::numeric_limits<float>::infinity();
+  float x_min = v[0].x, x_max = v[0].x, y_min = v[0].y, y_max = v[0].y;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    shortest_sq = std::min(shortest_sq, sq_distance(v[k], v[k + 1 == v.size() ? 0 : k + 1]));
+    x_min = std::min(x_min, v[k].x);
+    x_max = std::max(x_max, v[k].x);
+    y_min = std::min(y_min, v[k].y);
+    y_max = std::max(y_max, v[k].y);
+  }
+  const float w = x_max - x_min;
+  const float h = y_max - y_min;
+  const float bound = std::sqrt(w * w + h * h) * 1e-5f;
+  if (shortest_sq >= bound * bound) return true;
   const float min_len = polygon_diameter(v) * 1e-5f;
-  const float min_sq = min_len * min_len;
-  for (std::size_t k = 0; k < v.size(); ++k)
-    if (!(sq_distance(v[k], v[k + 1 == v.size() ? 0 : k + 1]) >= min_sq)) return false;
-  return true;
+  return shortest_sq >= min_len * min_len;
 }
 
 }  // namespace
@@ -163,8 +191,7 @@ SPolygon simplify_shape(const SPolygon& polygon, ShapeModifyMode mode, float max
   std::vector<Corner> corners;
   std::vector<float> turns;
   std::vector<Candidate> candidates;
-  std::vector<float> scores;
-  std::vector<std::size_t> order;
+  std::vector<std::pair<float, std::size_t>> ranked;  // (score, append position)
   std::vector<Point> trial;
   for (std::size_t pass = 0; measurable && pass < n0 && v.size() > 3; ++pass) {
     const std::size_t n = v.size();
@@ -193,22 +220,25 @@ SPolygon simplify_shape(const SPolygon& polygon, ShapeModifyMode mode, float max
       else if (turns[prev] > 0.0f)
         candidates.push_back({Candidate::Kind::ConvexConvex, corners[prev], corners[t]});
     }
-    scores.clear();
-    for (const Candidate& c : candidates) {
-      const float s = candidate_score(v, c);
-      scores.push_back(std::isnan(s) ? std::numeric_limits<float>::infinity() : s);
+    // Trial order: ascending score, append order among equal scores. As (score, index) keys are
+    // unique, any sort yields that order; usually one of the first few candidates is accepted,
+    // so only those are sorted at first.
+    ranked.clear();
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+      const float s = candidate_score(v, candidates[k]);
+      ranked.push_back({std::isnan(s) ? std::numeric_limits<float>::infinity() : s, k});
     }
-    order.resize(candidates.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return scores[a] < scores[b]; });
+    const std::size_t head = std::min<std::size_t>(kFirstTried, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(head), ranked.end());
 
     const Candidate* accepted = nullptr;
-    for (const std::size_t k : order) {
-      if (!is_valid(v, bbox, candidates[k])) continue;
-      execute(v, candidates[k], trial);
+    for (std::size_t r = 0; r < ranked.size(); ++r) {
+      if (r == head) std::sort(ranked.begin() + static_cast<std::ptrdiff_t>(head), ranked.end());
+      const Candidate& candidate = candidates[ranked[r].second];
+      if (!is_valid(v, bbox, candidate)) continue;
+      execute(v, candidate, trial);
       if (!well_spaced(trial)) continue;
-      accepted = &candidates[k];
+      accepted = &candidate;
       break;
     }
     if (accepted == nullptr) break;
