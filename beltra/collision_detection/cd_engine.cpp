@@ -108,8 +108,8 @@ void CDEngine::rebase(const CDEngine& new_base) {
 bool CDEngine::poly_collides_with_exterior(const SPolygon& shape) const {
   const Rect& p = shape.bbox;
   const Rect& b = bbox_;
-  const bool overlaps = std::fmax(p.x_min, b.x_min) <= std::fmin(p.x_max, b.x_max) &&
-                        std::fmax(p.y_min, b.y_min) <= std::fmin(p.y_max, b.y_max);
+  const bool overlaps = p.x_min <= b.x_max && b.x_min <= p.x_max && p.y_min <= b.y_max &&
+                        b.y_min <= p.y_max;
   const bool inside = b.x_min <= p.x_min && b.x_max >= p.x_max && b.y_min <= p.y_min &&
                       b.y_max >= p.y_max;
   return !overlaps || !inside || collides_with_exterior(exterior(), shape);

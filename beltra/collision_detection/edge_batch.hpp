@@ -41,8 +41,8 @@ struct EdgeBatch {
 // Whether any sealed batch edge (first edge) intersects the edge s2 -> t2 (second edge); lane
 // for lane the arithmetic of edges_intersect, with no branches inside the lanes.
 inline bool batch_hits(const EdgeBatch& b, std::uint32_t lanes, Point s2, Point t2) {
-  const F4 lo2x = splat4(std::fmin(s2.x, t2.x)), hi2x = splat4(std::fmax(s2.x, t2.x));
-  const F4 lo2y = splat4(std::fmin(s2.y, t2.y)), hi2y = splat4(std::fmax(s2.y, t2.y));
+  const F4 lo2x = splat4(fmin_nan(s2.x, t2.x)), hi2x = splat4(fmax_nan(s2.x, t2.x));
+  const F4 lo2y = splat4(fmin_nan(s2.y, t2.y)), hi2y = splat4(fmax_nan(s2.y, t2.y));
   const F4 d2x = splat4(t2.x - s2.x), d2y = splat4(t2.y - s2.y);
   const F4 t2x = splat4(t2.x), t2y = splat4(t2.y);
   const F4 zero = splat4(0.0f), one = splat4(1.0f);

@@ -56,10 +56,10 @@ class HazardIndex {
     float ux_min = std::numeric_limits<float>::infinity(), uy_min = ux_min;
     float ux_max = -ux_min, uy_max = -ux_min;
     for (const Circle& c : circles) {
-      ux_min = std::fmin(ux_min, c.center.x - c.radius);
-      uy_min = std::fmin(uy_min, c.center.y - c.radius);
-      ux_max = std::fmax(ux_max, c.center.x + c.radius);
-      uy_max = std::fmax(uy_max, c.center.y + c.radius);
+      ux_min = detail::fmin_nan(ux_min, c.center.x - c.radius);
+      uy_min = detail::fmin_nan(uy_min, c.center.y - c.radius);
+      ux_max = detail::fmax_nan(ux_max, c.center.x + c.radius);
+      uy_max = detail::fmax_nan(uy_max, c.center.y + c.radius);
     }
     const std::size_t c = candidate_count(ux_max);
     for (std::size_t b = 0; b * k_block < c; ++b) {

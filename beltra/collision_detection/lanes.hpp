@@ -89,6 +89,11 @@ inline unsigned bits4(M4 m) {
 
 #endif
 
+// Minimum and maximum that return the other operand when one is NaN (as std::fmin and
+// std::fmax), inlined instead of calling the math library.
+inline float fmin_nan(float a, float b) { return (a < b || b != b) ? a : b; }
+inline float fmax_nan(float a, float b) { return (a > b || b != b) ? a : b; }
+
 // Mask of the entries of four columns, starting at `i` and at most 64 long (`count`), whose
 // box [x_min, x_max] x [y_min, y_max] overlaps the query box, touching included: bit k for
 // entry i + k. Reads nothing past i + count.

@@ -15,6 +15,8 @@ namespace beltra {
 namespace {
 
 using detail::batch_hits;
+using detail::fmax_nan;
+using detail::fmin_nan;
 using detail::EdgeBatch;
 
 constexpr float k_inf = std::numeric_limits<float>::infinity();
@@ -25,9 +27,9 @@ struct Box {
 
 Box box_of(const Rect& r) { return {r.x_min, r.y_min, r.x_max, r.y_max}; }
 
+// Touching included; a box with a NaN bound overlaps nothing.
 bool boxes_overlap(const Box& a, const Box& b) {
-  return std::fmax(a.x_min, b.x_min) <= std::fmin(a.x_max, b.x_max) &&
-         std::fmax(a.y_min, b.y_min) <= std::fmin(a.y_max, b.y_max);
+  return a.x_min <= b.x_max && b.x_min <= a.x_max && a.y_min <= b.y_max && b.y_min <= a.y_max;
 }
 
 bool box_overlaps(float x_min, float y_min, float x_max, float y_max, const Box& q) {
@@ -35,8 +37,8 @@ bool box_overlaps(float x_min, float y_min, float x_max, float y_max, const Box&
 }
 
 Box intersection(const Box& a, const Box& b) {
-  return {std::fmax(a.x_min, b.x_min), std::fmax(a.y_min, b.y_min), std::fmin(a.x_max, b.x_max),
-          std::fmin(a.y_max, b.y_max)};
+  return {fmax_nan(a.x_min, b.x_min), fmax_nan(a.y_min, b.y_min), fmin_nan(a.x_max, b.x_max),
+          fmin_nan(a.y_max, b.y_max)};
 }
 
 // a <= b strictly or within the tolerance of tolerant_compare.
@@ -81,8 +83,8 @@ bool batch_hits_hazard(EdgeBatch& batch, const Hazard& h, const Box& I) {
     if (!box_overlaps(c.bbox.x_min, c.bbox.y_min, c.bbox.x_max, c.bbox.y_max, I)) continue;
     for (std::uint32_t i = c.start; i < c.end; ++i) {
       const Edge& e = geo.edges[i];
-      if (!box_overlaps(std::fmin(e.start.x, e.end.x), std::fmin(e.start.y, e.end.y),
-                        std::fmax(e.start.x, e.end.x), std::fmax(e.start.y, e.end.y), I))
+      if (!box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
+                        fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), I))
         continue;
       if (batch_hits(batch, lanes, e.start, e.end)) return true;
     }
@@ -142,8 +144,8 @@ bool point_in_hazard_tolerant(const Hazard& h, Point p) {
       if (!box_overlaps(c.bbox.x_min, c.bbox.y_min, c.bbox.x_max, c.bbox.y_max, band)) continue;
       for (std::uint32_t i = c.start; i < c.end; ++i) {
         const Edge& e = geo.edges[i];
-        if (box_overlaps(std::fmin(e.start.x, e.end.x), std::fmin(e.start.y, e.end.y),
-                         std::fmax(e.start.x, e.end.x), std::fmax(e.start.y, e.end.y), band))
+        if (box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
+                         fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), band))
           point_crosses_edge_tolerant(ray, e);
       }
     }
@@ -173,8 +175,8 @@ bool exterior_edges_within(const ExteriorGeometry& geo, const Box& b, Point c, f
     if (!box_overlaps(ch.bbox.x_min, ch.bbox.y_min, ch.bbox.x_max, ch.bbox.y_max, b)) continue;
     for (std::uint32_t i = ch.start; i < ch.end; ++i) {
       const Edge& e = geo.edges[i];
-      if (box_overlaps(std::fmin(e.start.x, e.end.x), std::fmin(e.start.y, e.end.y),
-                       std::fmax(e.start.x, e.end.x), std::fmax(e.start.y, e.end.y), b) &&
+      if (box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
+                       fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), b) &&
           edge_within(e.start, e.end, c, r))
         return true;
     }
