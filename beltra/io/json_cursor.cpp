@@ -188,35 +188,24 @@ void JsonCursor::read_number(JsonScalar& out, bool keep) {
     if (!is_digit(s[pos_])) fail_byte("invalid number");
   };
   need_digit();
-  // All digits as one integer while it stays exact (at most 19 digits), for the fast paths.
+  // All digits as one integer; exact while there are at most 19 of them.
   std::uint64_t mant = 0;
-  int digits = 0;
-  auto take = [&](char c) {
-    if (digits < 19) {
-      mant = mant * 10 + static_cast<unsigned>(c - '0');
-      if (mant != 0) ++digits;
-    } else {
-      digits = 20;  // too many: the slow path decides
-    }
-  };
-  int int_digits_dropped = 0;  // integer digits beyond the 19 kept
+  const std::size_t int_start = pos_;
   if (s[pos_] == '0') {
     ++pos_;
     if (pos_ < n && is_digit(s[pos_])) fail_byte("invalid number");
   } else {
-    for (; pos_ < n && is_digit(s[pos_]); ++pos_) {
-      take(s[pos_]);
-      if (digits > 19) ++int_digits_dropped;
-    }
+    for (; pos_ < n && is_digit(s[pos_]); ++pos_) mant = mant * 10 + static_cast<unsigned>(s[pos_] - '0');
   }
-  const bool int_exact = digits <= 19 && int_digits_dropped == 0;
-  const std::uint64_t int_mant = mant;
+  const std::size_t int_digits = pos_ - int_start;
+  std::size_t frac_digits = 0;
   bool is_float = false;
-  int frac_digits = 0;
   if (pos_ < n && s[pos_] == '.') {
     ++pos_;
     need_digit();
-    for (; pos_ < n && is_digit(s[pos_]); ++pos_, ++frac_digits) take(s[pos_]);
+    const std::size_t frac_start = pos_;
+    for (; pos_ < n && is_digit(s[pos_]); ++pos_) mant = mant * 10 + static_cast<unsigned>(s[pos_] - '0');
+    frac_digits = pos_ - frac_start;
     is_float = true;
   }
   long exp10 = 0;
@@ -230,52 +219,40 @@ void JsonCursor::read_number(JsonScalar& out, bool keep) {
     if (exp_negative) exp10 = -exp10;
     is_float = true;
   }
-  if (!is_float && int_exact) {
-    // (19 digits fit 64 bits; the 20-digit integers below 2^64 take the slow path's check.)
-    constexpr std::uint64_t kMinMag = std::uint64_t{1} << 63;
-    if (!negative || int_mant == 0) {
-      out.kind = JsonKind::U64;
-      out.u = int_mant;
-      return;
-    }
-    if (int_mant <= kMinMag) {
-      out.kind = JsonKind::I64;
-      out.i = -static_cast<std::int64_t>(int_mant);
-      return;
-    }
-  }
+  const bool exact = int_digits + frac_digits <= 19;
+  constexpr std::uint64_t kMinMag = std::uint64_t{1} << 63;
   if (!is_float) {
-    // A long integer literal: exact when it fits 64 bits, else a float.
-    std::uint64_t mag = 0;
-    bool fits = true;
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    for (std::size_t i = start + (negative ? 1 : 0); i < pos_; ++i) {
-      const unsigned d = static_cast<unsigned>(s[i] - '0');
-      if (mag > (kMax - d) / 10) {
-        fits = false;
-        break;
+    std::uint64_t mag = mant;
+    bool fits = exact;
+    if (!fits) {
+      // A long integer literal: exact when it fits 64 bits, else a float.
+      constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+      mag = 0;
+      fits = true;
+      for (std::size_t i = int_start; i < pos_ && fits; ++i) {
+        const unsigned d = static_cast<unsigned>(s[i] - '0');
+        if (mag > (kMax - d) / 10) fits = false;
+        else mag = mag * 10 + d;
       }
-      mag = mag * 10 + d;
     }
-    if (fits && !negative) {
+    if (fits && (!negative || mag == 0)) {
       out.kind = JsonKind::U64;
       out.u = mag;
       return;
     }
-    if (fits && mag <= (std::uint64_t{1} << 63)) {
+    if (fits && mag <= kMinMag) {
       out.kind = JsonKind::I64;
-      out.i = mag == (std::uint64_t{1} << 63) ? std::numeric_limits<std::int64_t>::min()
-                                              : -static_cast<std::int64_t>(mag);
+      out.i = mag == kMinMag ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(mag);
       return;
     }
   }
   out.kind = JsonKind::F64;
-  // Exact mantissa and a power of ten that is exact too: one correctly rounded operation.
+  // An exact mantissa and an exact power of ten: one correctly rounded operation.
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  const long k = exp10 - frac_digits;  // (digits were dropped only when there are more than 19)
-  if (digits <= 19 && mant <= (std::uint64_t{1} << 53) && k >= -22 && k <= 22) {
+  const long k = exp10 - static_cast<long>(frac_digits);
+  if (exact && mant <= (std::uint64_t{1} << 53) && k >= -22 && k <= 22) {
     if (!keep) return;
     double d = static_cast<double>(mant);
     d = k < 0 ? d / kPow10[-k] : d * kPow10[k];

@@ -36,7 +36,8 @@ class PrettyWriter {
   }
   void value_u64(std::uint64_t v) {
     separate();
-    out_ += fmt::format_int(v).str();
+    const fmt::format_int digits(v);
+    out_.append(digits.data(), digits.size());
   }
   void value_true() {
     separate();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -307,6 +308,43 @@ TEST(JsonRead, ValuesOfEveryWidth) {
   EXPECT_EQ(input_error(with_item(R"({"id":18446744073709551616,"demand":1})")),
             "invalid type: floating point `1.8446744073709552e+19`, expected u64" +
                 at(kItemPrefix.size() + 38));
+}
+
+TEST(JsonRead, NumberLiteralsReadAsTheNearestDoubleThenFloat) {
+  std::vector<std::string> literals;
+  std::uint64_t x = 88172645463325252ull;
+  auto next = [&] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 3000; ++i) {
+    std::string lit = (next() % 4 == 0) ? "-" : "";
+    lit += std::to_string(next() % 1000000000000ull >> (next() % 40));
+    if (next() % 3 != 0) lit += "." + std::to_string(next() % 100000000000000000ull).substr(0, 1 + next() % 17);
+    if (next() % 3 == 0) lit += "e" + std::to_string(static_cast<int>(next() % 80) - 40);
+    literals.push_back(lit);
+  }
+  for (const char* lit : {"0.1", "3.40282356e38", "3.4028235677973366e38", "3.4028236e38", "1e-46", "7e-46", "0.30000000000000004",
+                          "123456789012345678901234567890", "1.00000000000000011102230246251565404236316680908203125",
+                          "2.2250738585072011e-308", "1e-400", "-9223372036854775808"})
+    literals.push_back(lit);
+  std::string angles;
+  for (const std::string& l : literals) angles += (angles.empty() ? "" : ",") + l;
+  const ParsedDocument d = parse_ok(with_item(item_of(R"({"rotation":{"mode":"discrete","angles":[)" + angles + "]}}", kRect)));
+  const auto& read = std::get<ExtRotation::Discrete>(d.instance.items.at(0).base.orientation.rotation.value).angles;
+  ASSERT_EQ(read.size(), literals.size());
+  for (std::size_t i = 0; i < literals.size(); ++i) {
+    const double nearest = std::strtod(literals[i].c_str(), nullptr);
+    // Narrowed with round-to-nearest: from the float maximum plus half an ulp on, an infinity.
+    const double m = std::fabs(nearest);
+    const float magnitude = m >= 0x1.ffffffp127 ? std::numeric_limits<float>::infinity()
+                            : m > std::numeric_limits<float>::max() ? std::numeric_limits<float>::max()
+                                                                   : static_cast<float>(m);
+    const float expected = std::copysign(magnitude, static_cast<float>(std::signbit(nearest) ? -1 : 1));
+    EXPECT_EQ(read[i], expected) << literals[i];
+  }
 }
 
 TEST(JsonRead, ArrayFormInstanceIsNeverASolutionDocument) {
