@@ -65,7 +65,8 @@ std::optional<Bridge> best_bridge(const SPolygon& poly, ShapeModifyMode mode, fl
 
       const Edge shrunk{s, e};
       bool crosses = false;
-      for (std::size_t k = 0; k < n && !crosses; ++k) crosses = edges_intersect(poly.edge(k), shrunk);
+      for (std::size_t k = 0; k < n && !crosses; ++k)
+        crosses = edges_intersect(poly.edge(k), shrunk);
       if (crosses) continue;
 
       const float a = stretch_area(p, i, j);
@@ -87,7 +88,8 @@ Result<ClosedConcavities> close_narrow_concavities(const SPolygon& polygon, Shap
   const std::size_t n_input = polygon.vertices.size();
   std::size_t count = 0;
   for (std::size_t pass = 0; pass < n_input; ++pass) {
-    const std::optional<Bridge> bridge = best_bridge(current, mode, max_bridge_ratio, max_area_ratio);
+    const std::optional<Bridge> bridge =
+        best_bridge(current, mode, max_bridge_ratio, max_area_ratio);
     if (!bridge) break;
     const std::vector<Point>& p = current.vertices;
     const std::size_t n = p.size();

@@ -1,10 +1,9 @@
 #include "beltra/geometry/shape_modification/offset.hpp"
 
-#include <polyclipping/clipper.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <polyclipping/clipper.hpp>
 #include <vector>
 
 #include "beltra/log/log.hpp"
@@ -65,7 +64,7 @@ ClipperLib::Path raw_outline(const std::vector<DPoint>& v, double delta) {
   for (std::size_t j = 0; j < n; ++j) {
     const DPoint& p = v[j];
     const DPoint& nk = normals[j == 0 ? n - 1 : j - 1];  // edge arriving at p
-    const DPoint& nj = normals[j];                        // edge leaving p
+    const DPoint& nj = normals[j];                       // edge leaving p
     const double sin_a = nk.x * nj.y - nk.y * nj.x;
     const double cos_a = nk.x * nj.x + nk.y * nj.y;
     out.push_back(to_grid(p.x + nk.x * delta, p.y + nk.y * delta));
@@ -129,7 +128,8 @@ std::vector<OffsetPart> resolve(const ClipperLib::Path& outline, double scale) {
   ClipperLib::PolyTree tree;
   clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
   std::vector<OffsetPart> parts;
-  for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr; node = node->GetNext()) {
+  for (const ClipperLib::PolyNode* node = tree.GetFirst(); node != nullptr;
+       node = node->GetNext()) {
     if (node->IsHole()) continue;
     OffsetPart part{ring_from_grid(node->Contour, scale), {}};
     for (const ClipperLib::PolyNode* hole : node->Childs)
@@ -141,7 +141,8 @@ std::vector<OffsetPart> resolve(const ClipperLib::Path& outline, double scale) {
 
 }  // namespace
 
-Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode mode, float distance) {
+Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode mode,
+                              float distance) {
   BELTRA_INVARIANT(std::isfinite(distance), "offset distance {} is not finite", distance);
   const float signed_distance = mode == ShapeModifyMode::Inflate ? distance : -distance;
   const double delta = signed_distance;
@@ -176,16 +177,18 @@ Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode m
         kept = k;
       }
     }
-    LOG_ERROR(kTarget,
-              "Offset split the shape into {} disconnected parts, keeping the largest (area {:.3f}) "
-              "and dropping {} (total area {:.3f})",
-              parts.size(), kept_area, parts.size() - 1, total - kept_area);
+    LOG_ERROR(
+        kTarget,
+        "Offset split the shape into {} disconnected parts, keeping the largest (area {:.3f}) "
+        "and dropping {} (total area {:.3f})",
+        parts.size(), kept_area, parts.size() - 1, total - kept_area);
   }
 
   const Ring& outer = parts[kept].outer;  // holes are ignored
   std::vector<Point> points;
   points.reserve(outer.size());
-  for (const DPoint& q : outer) points.push_back({static_cast<float>(q.x), static_cast<float>(q.y)});
+  for (const DPoint& q : outer)
+    points.push_back({static_cast<float>(q.x), static_cast<float>(q.y)});
   if (!points.empty() && points.back() == points.front()) points.pop_back();
   return SPolygon::try_new(std::move(points));
 }

@@ -15,6 +15,7 @@ namespace beltra {
 // survives and the loss is logged at ERROR. The vertices are those of a valid SPolygon.
 // Fails with "Offset resulted in an empty polygon" when nothing is left, or with the error of
 // SPolygon::try_new on the resulting outline. `distance` must be finite.
-Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode mode, float distance);
+Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode mode,
+                              float distance);
 
 }  // namespace beltra

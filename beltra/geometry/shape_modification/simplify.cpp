@@ -128,7 +128,9 @@ bool well_spaced(std::span<const Point> v) {
 
 }  // namespace
 
-std::string Corner::debug() const { return fmt::format("Corner({}, {}, {})", previous, current, next); }
+std::string Corner::debug() const {
+  return fmt::format("Corner({}, {}, {})", previous, current, next);
+}
 
 std::string Candidate::debug() const {
   switch (kind) {
@@ -184,24 +186,22 @@ SPolygon simplify_shape(const SPolygon& polygon, ShapeModifyMode mode, float max
   const std::size_t n0 = polygon.vertices.size();
   std::vector<Point> v = polygon.vertices;
 
-  // Cross products of vertex differences are bounded by width x height. Beyond the float range
-  // they could turn NaN, and no area change could be measured against the area anyway.
-  const bool measurable = std::isfinite(bbox.width() * bbox.height()) && a0 > 0.0f;
-
   std::vector<Corner> corners;
   std::vector<float> turns;
   std::vector<Candidate> candidates;
   std::vector<std::pair<float, std::size_t>> ranked;  // (score, append position)
   std::vector<Point> trial;
-  for (std::size_t pass = 0; measurable && pass < n0 && v.size() > 3; ++pass) {
+  for (std::size_t pass = 0; pass < n0 && v.size() > 3; ++pass) {
     const std::size_t n = v.size();
     // Corners in the listing orientation: the polygon's own order for Inflate, reversed for
     // Deflate, so that a concave corner is always one whose removal moves area the allowed way.
     corners.clear();
     if (mode == ShapeModifyMode::Inflate) {
-      for (std::size_t i = 0; i < n; ++i) corners.push_back({i == 0 ? n - 1 : i - 1, i, i + 1 == n ? 0 : i + 1});
+      for (std::size_t i = 0; i < n; ++i)
+        corners.push_back({i == 0 ? n - 1 : i - 1, i, i + 1 == n ? 0 : i + 1});
     } else {
-      for (std::size_t i = n; i-- > 0;) corners.push_back({i + 1 == n ? 0 : i + 1, i, i == 0 ? n - 1 : i - 1});
+      for (std::size_t i = n; i-- > 0;)
+        corners.push_back({i + 1 == n ? 0 : i + 1, i, i == 0 ? n - 1 : i - 1});
     }
     turns.clear();
     for (const Corner& c : corners) {
@@ -229,7 +229,8 @@ SPolygon simplify_shape(const SPolygon& polygon, ShapeModifyMode mode, float max
       ranked.push_back({std::isnan(s) ? std::numeric_limits<float>::infinity() : s, k});
     }
     const std::size_t head = std::min<std::size_t>(kFirstTried, ranked.size());
-    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(head), ranked.end());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(head),
+                      ranked.end());
 
     const Candidate* accepted = nullptr;
     for (std::size_t r = 0; r < ranked.size(); ++r) {

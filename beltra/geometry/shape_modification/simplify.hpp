@@ -30,7 +30,7 @@ struct Corner {
 struct Candidate {
   enum class Kind : int { Concave = 0, ConvexConvex = 1, Collinear = 2 };
   Kind kind;
-  Corner corner;  // the first corner for ConvexConvex
+  Corner corner;    // the first corner for ConvexConvex
   Corner second{};  // ConvexConvex only
 
   friend bool operator==(const Candidate&, const Candidate&) = default;

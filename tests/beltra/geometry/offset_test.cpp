@@ -118,7 +118,8 @@ TEST(OffsetShape, AccurateOnTinyHugeAndFarAwayShapes) {
   for (float side : {1e-3f, 1.0f, 1e3f}) {
     for (float shift : {0.0f, 100.0f}) {
       std::vector<Point> square;
-      for (const Point& q : kUnitSquare) square.push_back({(q.x + shift) * side, (q.y + shift) * side});
+      for (const Point& q : kUnitSquare)
+        square.push_back({(q.x + shift) * side, (q.y + shift) * side});
       auto result = offset_shape(square, ShapeModifyMode::Inflate, 0.1f * side);
       ASSERT_TRUE(result.ok()) << side << " " << shift;
       EXPECT_NEAR(result->area / (side * side), rounded_square_area(1.0, 0.1), 1e-4)
@@ -130,19 +131,28 @@ TEST(OffsetShape, AccurateOnTinyHugeAndFarAwayShapes) {
 
 struct SplitCase {
   const char* name;
-  float right_side;  // side of the right square; the left one has side 1
+  float right_side;     // side of the right square; the left one has side 1
   bool right_survives;  // equal parts: either may, depending on the offsetter's order
 };
 
 TEST(OffsetShape, SplitKeepsTheLargestPartAndLogsTheLoss) {
-  for (const SplitCase& c : {SplitCase{"larger right", 2.0f, true}, SplitCase{"equal", 1.0f, false}}) {
+  for (const SplitCase& c :
+       {SplitCase{"larger right", 2.0f, true}, SplitCase{"equal", 1.0f, false}}) {
     SCOPED_TRACE(c.name);
     // Two squares joined by a corridor of width 0.1 at mid-height of the left square.
     const float s = c.right_side;
     const float y0 = 0.5f - s / 2;
-    const std::vector<Point> dumbbell{{0, 0},         {1, 0},          {1, 0.45f},     {1.5f, 0.45f},
-                                      {1.5f, y0},     {1.5f + s, y0},  {1.5f + s, y0 + s},
-                                      {1.5f, y0 + s}, {1.5f, 0.55f},   {1, 0.55f},     {1, 1},
+    const std::vector<Point> dumbbell{{0, 0},
+                                      {1, 0},
+                                      {1, 0.45f},
+                                      {1.5f, 0.45f},
+                                      {1.5f, y0},
+                                      {1.5f + s, y0},
+                                      {1.5f + s, y0 + s},
+                                      {1.5f, y0 + s},
+                                      {1.5f, 0.55f},
+                                      {1, 0.55f},
+                                      {1, 1},
                                       {0, 1}};
     LogCapture log;
     auto result = offset_shape(dumbbell, ShapeModifyMode::Deflate, 0.1f);

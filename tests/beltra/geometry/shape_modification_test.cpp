@@ -75,10 +75,11 @@ TEST(CloseNarrowConcavities, SlotIsClosedOnlyWhenNarrowAndSmall) {
     const float r = 5 + c.width / 2, l = 5 - c.width / 2;
     EXPECT_EQ(result->polygon.vertices,
               (std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {r, 10}, {l, 10}, {0, 10}}));
-    EXPECT_EQ(log.messages(Level::Info),
-              std::vector<std::string>{"[PS] [EXPERIMENTAL] closed 1 concavities closer than 1.000% "
-                                       "of diameter and less than 1.000% of area, reducing vertices "
-                                       "from 8 to 6"});
+    EXPECT_EQ(
+        log.messages(Level::Info),
+        std::vector<std::string>{"[PS] [EXPERIMENTAL] closed 1 concavities closer than 1.000% "
+                                 "of diameter and less than 1.000% of area, reducing vertices "
+                                 "from 8 to 6"});
     const auto debug = log.messages(Level::Debug);
     ASSERT_EQ(debug.size(), 1u);
     EXPECT_EQ(debug[0],
@@ -167,7 +168,8 @@ TEST(PrepareShape, ItemSettingsCloseTheSlotAndDropTheMouthPoints) {
   EXPECT_EQ(info[0], "[PS] no simplification possible within area change constraints");
   EXPECT_EQ(info[1].rfind("[PS] [EXPERIMENTAL] closed 1 concavities", 0), 0u) << info[1];
   EXPECT_EQ(info[2], "[PS] simplified from 6 to 4 edges with 0.000% area difference");
-  for (const auto& line : log.lines()) EXPECT_EQ(line.target, "beltra::geometry::shape_modification");
+  for (const auto& line : log.lines())
+    EXPECT_EQ(line.target, "beltra::geometry::shape_modification");
 }
 
 TEST(PrepareShape, FailedOffsetIsRetriedWithSlightlyLargerDistances) {
@@ -227,9 +229,8 @@ TEST(PrepareShape, RandomShapesAreCoveredWhenInflatedAndCoverWhenDeflated) {
     auto placed = prepare_shape(source, pre, ShapeModifyConfig{}, ShapeModifyMode::Inflate);
     ASSERT_TRUE(placed.ok());
     for (const Run& run : runs) {
-      SCOPED_TRACE(testing::Message() << "trial " << trial << " mode "
-                                      << static_cast<int>(run.mode) << " offset "
-                                      << run.config->offset.value_or(0.0f));
+      SCOPED_TRACE(testing::Message() << "trial " << trial << " mode " << static_cast<int>(run.mode)
+                                      << " offset " << run.config->offset.value_or(0.0f));
       auto prepared = prepare_shape(source, pre, *run.config, run.mode);
       if (run.mode == ShapeModifyMode::Deflate && !prepared.ok()) {
         EXPECT_EQ(prepared.error().message(), "Offset resulted in an empty polygon");
@@ -245,6 +246,36 @@ TEST(PrepareShape, RandomShapesAreCoveredWhenInflatedAndCoverWhenDeflated) {
     }
   }
   EXPECT_GT(checked, 1000);
+}
+
+// Shapes from 1e-15 to 1e18 across, also far from the origin, are prepared like any other.
+TEST(PrepareShape, TinyAndHugeShapesDoNotBreakThePipeline) {
+  std::mt19937 rng(99);
+  const auto star = shape_prep_test::random_star(rng, 30, {0, 0}, 1.0f);
+  struct Case {
+    float scale;
+    Point shift;
+  };
+  const Case cases[] = {{1e-15f, {0, 0}},
+                        {1e-3f, {1e3f, 1e3f}},
+                        {1e15f, {0, 0}},
+                        {1e18f, {0, 0}},
+                        {1e18f, {1e19f, -1e19f}}};
+  for (const Case& c : cases) {
+    std::vector<Point> points;
+    for (const Point& p : star)
+      points.push_back({p.x * c.scale + c.shift.x, p.y * c.scale + c.shift.y});
+    auto built = SPolygon::try_new(points);
+    ASSERT_TRUE(built.ok()) << c.scale;
+    for (ShapeModifyMode mode : {ShapeModifyMode::Inflate, ShapeModifyMode::Deflate}) {
+      SCOPED_TRACE(testing::Message() << "scale " << c.scale << " mode " << static_cast<int>(mode));
+      ShapeModifyConfig config = kItemConfig;
+      config.offset = 0.01f * c.scale;
+      auto prepared = prepare_shape(*built, {}, config, mode);
+      ASSERT_TRUE(prepared.ok()) << prepared.error().message();
+      EXPECT_GE(prepared->vertices.size(), 3u);
+    }
+  }
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // Helpers shared by the shape preparation tests: polygon construction, log capture and an
 // area-based containment check.
 #include <gtest/gtest.h>
-#include <polyclipping/clipper.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <polyclipping/clipper.hpp>
 #include <random>
 #include <string>
 #include <vector>
@@ -86,8 +86,8 @@ inline double area_outside(const beltra::SPolygon& inner, const beltra::SPolygon
 
 // Star-shaped polygon about `center` with n corners at random angles and radii in
 // [0.2, 1] x radius: always simple, often with deep narrow pockets.
-inline std::vector<beltra::Point> random_star(std::mt19937& rng, std::size_t n, beltra::Point center,
-                                              float radius) {
+inline std::vector<beltra::Point> random_star(std::mt19937& rng, std::size_t n,
+                                              beltra::Point center, float radius) {
   std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
   std::uniform_real_distribution<float> fraction(0.2f, 1.0f);
   std::vector<float> angles(n);

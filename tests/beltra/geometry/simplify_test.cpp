@@ -52,11 +52,13 @@ TEST(SimplifyShape, CollinearVertexGoesFirstWithoutAreaChange) {
   LogCapture log;
   const SPolygon out = simplify_shape(input, ShapeModifyMode::Inflate, 0.001f);
   EXPECT_EQ(out.vertices, (std::vector<Point>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-  EXPECT_EQ(log.messages(Level::Debug),
-            std::vector<std::string>{
-                "[PS] executed Collinear(Corner(0, 1, 2)) simplification causing 0.00% area change"});
-  EXPECT_EQ(log.messages(Level::Info),
-            std::vector<std::string>{"[PS] simplified from 5 to 4 edges with 0.000% area difference"});
+  EXPECT_EQ(
+      log.messages(Level::Debug),
+      std::vector<std::string>{
+          "[PS] executed Collinear(Corner(0, 1, 2)) simplification causing 0.00% area change"});
+  EXPECT_EQ(
+      log.messages(Level::Info),
+      std::vector<std::string>{"[PS] simplified from 5 to 4 edges with 0.000% area difference"});
   EXPECT_EQ(log.lines().front().target, "beltra::geometry::shape_modification");
 }
 
@@ -71,11 +73,13 @@ TEST(SimplifyShape, NotchIsFilledOnlyWithinTheAreaBound) {
   LogCapture log;
   const SPolygon out = simplify_shape(input, ShapeModifyMode::Inflate, 0.5f);
   EXPECT_EQ(out.vertices, (std::vector<Point>{{0, 0}, {2, 0}, {2, 2}, {0, 2}}));
-  EXPECT_EQ(log.messages(Level::Debug),
-            std::vector<std::string>{
-                "[PS] executed Concave(Corner(2, 3, 4)) simplification causing 33.33% area change"});
-  EXPECT_EQ(log.messages(Level::Info),
-            std::vector<std::string>{"[PS] simplified from 5 to 4 edges with 33.333% area difference"});
+  EXPECT_EQ(
+      log.messages(Level::Debug),
+      std::vector<std::string>{
+          "[PS] executed Concave(Corner(2, 3, 4)) simplification causing 33.33% area change"});
+  EXPECT_EQ(
+      log.messages(Level::Info),
+      std::vector<std::string>{"[PS] simplified from 5 to 4 edges with 33.333% area difference"});
 }
 
 TEST(SimplifyShape, DeflateCutsCornersInsteadOfFillingTheNotch) {
@@ -88,8 +92,9 @@ TEST(SimplifyShape, DeflateCutsCornersInsteadOfFillingTheNotch) {
   EXPECT_EQ(debug[0],
             "[PS] executed Concave(Corner(0, 4, 3)) simplification causing 33.33% area change");
   EXPECT_EQ(debug[1].rfind("[PS] executed Collinear(", 0), 0u) << debug[1];
-  EXPECT_EQ(log.messages(Level::Info),
-            std::vector<std::string>{"[PS] simplified from 5 to 3 edges with -33.333% area difference"});
+  EXPECT_EQ(
+      log.messages(Level::Info),
+      std::vector<std::string>{"[PS] simplified from 5 to 3 edges with -33.333% area difference"});
 }
 
 TEST(SimplifyShape, CandidateOrderScoresAndTies) {
