@@ -260,3 +260,20 @@ TEST(Import, SimplePolygonRingAndNearDuplicates) {
     EXPECT_EQ(log.lines[0].rfind("[IMPORT] item 5: removed 1 vertex closer than ", 0), 0u) << log.lines[0];
   }
 }
+
+TEST(Import, SurrogateRatioOutsideTheUnitIntervalFails) {
+  const ExtItem item = ext_item(2, 1, ext_rect(0, 0, 2, 1));
+  for (float ratio : {1.5f, -0.1f, NAN}) {
+    ImportConfig config = ImportConfig::for_separation(0.0f);
+    config.surrogate_config.fail_fast_pole_area_ratio = ratio;
+    auto r = import_item(item, 0, config);
+    ASSERT_FALSE(r.ok()) << ratio;
+    EXPECT_EQ(r.error().report(), "fail-fast pole area ratio must be between 0.0 and 1.0");
+  }
+  ImportConfig config = ImportConfig::for_separation(0.0f);
+  config.surrogate_config.fail_fast_pole_area_ratio = 1.0f;
+  auto r = import_item(item, 4, config);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->first->id, 4u);
+  EXPECT_EQ(r->first->shape->surrogate->n_fail_fast_poles, r->first->shape->surrogate->poles.size());
+}
