@@ -87,7 +87,9 @@ TEST(SepEvaluator, NeverInvalidWithoutBound) {
     const DTransformation dt = at(rng.uniform_f32(-3, 13), rng.uniform_f32(-3, 7), rng.uniform_f32(0, 6.3f));
     const SampleEval e = ev.evaluate_sample(dt, SampleEval::invalid());
     EXPECT_FALSE(e.is_invalid());
-    if (e.is_clear()) EXPECT_EQ(e.loss(), 0.0f);
+    if (e.is_clear()) {
+      EXPECT_EQ(e.loss(), 0.0f);
+    }
   }
 }
 
