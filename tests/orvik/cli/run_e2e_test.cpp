@@ -1,0 +1,295 @@
+// Whole runs of orvik-cli as a separate process, each in its own scratch working directory.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "beltra/collision_detection/hazards/collector.hpp"
+#include "beltra/io/import.hpp"
+#include "beltra/io/import_solution.hpp"
+#include "beltra/io/json_document.hpp"
+#include "beltra/probs/spp/entities/problem.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string tmpl = (fs::temp_directory_path() / "orvik-e2e-XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+    path_ = tmpl;
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct CliRun {
+  int exit_status = -1;
+  std::string stdout_text;
+  std::string stderr_text;
+};
+
+// Runs orvik-cli in `dir` with only the given environment variables. `while_running`, when
+// given, is called with the child's pid once the child has started.
+CliRun run_cli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
+               const std::function<void(pid_t)>& while_running = {}) {
+  const fs::path out = dir / "cli.stdout";
+  const fs::path err = dir / "cli.stderr";
+  std::vector<std::string> argv_s{ORVIK_CLI_PATH};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s = env;
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  CliRun run;
+  if (pid < 0) {
+    ADD_FAILURE() << "fork failed";
+    return run;
+  }
+  if (while_running) while_running(pid);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.stdout_text = read_file(out);
+  run.stderr_text = read_file(err);
+  return run;
+}
+
+std::string example_instance() { return read_file(fs::path(ORVIK_SOURCE_DIR) / "examples" / "example.json"); }
+
+// The example with another name.
+std::string renamed_example(const std::string& name) {
+  std::string text = example_instance();
+  const std::string key = "\"name\": \"example\"";
+  const auto at = text.find(key);
+  EXPECT_NE(at, std::string::npos);
+  std::string quoted;
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      quoted += fmt::format("\\u{:04x}", static_cast<int>(c));
+      continue;
+    }
+    if (c == '"' || c == '\\') quoted.push_back('\\');
+    quoted.push_back(c);
+  }
+  text.replace(at, key.size(), "\"name\": \"" + quoted + "\"");
+  return text;
+}
+
+void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Every file below `dir`, relative to it.
+std::set<std::string> tree(const fs::path& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(fs::relative(e.path(), dir).string());
+  return out;
+}
+
+const std::vector<std::string> kBudgetEnv = {"ORVIK_KROKY_NA_S=300"};
+
+// Area of an input outline, in 64 bits.
+double outline_area(const beltra::ExtShape& shape) {
+  if (const auto* r = std::get_if<beltra::ExtRectangle>(&shape.value)) return double(r->width) * r->height;
+  const auto& pts = std::get<beltra::ExtSimplePolygon>(shape.value).points;
+  double twice = 0;
+  for (std::size_t k = 0; k < pts.size(); ++k) {
+    const auto& a = pts[k];
+    const auto& b = pts[(k + 1) % pts.size()];
+    twice += double(a.x) * b.y - double(b.x) * a.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+// The final document of a run, checked: it reads back as a solution document, places every
+// item exactly its demand times, without any collision in orvik's own engine, and states the
+// density of what it places. Returns the strip width.
+float check_final_document(const fs::path& json_path) {
+  auto parsed = beltra::parse_input_json(read_file(json_path));
+  EXPECT_TRUE(parsed.ok()) << parsed.error().report();
+  if (!parsed.ok()) return NAN;
+  EXPECT_TRUE(parsed->solution.has_value());
+  if (!parsed->solution) return NAN;
+  const beltra::ExtSPInstance& inst = parsed->instance;
+  const beltra::ExtSPSolution& sol = *parsed->solution;
+
+  std::map<std::uint64_t, std::uint64_t> placed;
+  for (const auto& pi : sol.layout.placed_items) ++placed[pi.item_id];
+  double item_area = 0;
+  for (const auto& item : inst.items) {
+    EXPECT_EQ(placed[item.base.id], item.demand) << "item " << item.base.id;
+    item_area += double(item.demand) * outline_area(item.base.shape);
+  }
+  const double density = item_area / (double(sol.strip_width) * inst.strip_height);
+  EXPECT_NEAR(sol.density, density, 1e-5 * density);
+  EXPECT_EQ(sol.layout.density, sol.density);
+
+  auto instance = beltra::import_instance(inst);
+  EXPECT_TRUE(instance.ok());
+  auto problem = beltra::Problem::create(std::move(instance).value());
+  EXPECT_TRUE(problem.ok());
+  auto solution = beltra::import_solution(sol, *problem);
+  EXPECT_TRUE(solution.ok()) << solution.error().report();
+  EXPECT_EQ(problem->density(), sol.density);
+  const beltra::Layout& layout = problem->layout();
+  for (const auto& entry : layout.placed_items()) {
+    beltra::HazardCollector collector;
+    layout.cde().collect_poly_collisions(*entry.value.shape, collector);
+    for (const auto& hit : collector) {
+      const auto* other = hit.value.placed_item();
+      if (other != nullptr && other->pk == entry.key) continue;
+      ADD_FAILURE() << "item " << entry.value.item->external_id << " collides with "
+                    << (other ? "item " + std::to_string(layout.placed_item(other->pk).item->external_id) : "the strip's exterior");
+    }
+  }
+  return sol.strip_width;
+}
+
+std::string solution_layout_text(const fs::path& json_path) {
+  const std::string text = read_file(json_path);
+  const auto begin = text.find("\"layout\": ");
+  const auto end = text.find("\n    \"density\": ", begin);
+  EXPECT_NE(begin, std::string::npos);
+  EXPECT_NE(end, std::string::npos);
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+TEST(RunE2E, PacksTheExampleAndWarmStartsFromItsResult) {
+  ScratchDir dir;
+  write_text(dir.path() / "example.json", example_instance());
+  const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+
+  const fs::path output = dir.path() / "output";
+  EXPECT_TRUE(fs::is_regular_file(output / "log.txt"));
+  EXPECT_TRUE(fs::is_regular_file(output / "final_example.svg"));
+  EXPECT_EQ(read_file(output / "final_example.svg").rfind("<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  std::vector<std::string> drawings;
+  for (const auto& e : fs::directory_iterator(output / "sols_example")) drawings.push_back(e.path().filename().string());
+  EXPECT_FALSE(drawings.empty());
+  EXPECT_TRUE(std::any_of(drawings.begin(), drawings.end(), [](const std::string& n) { return n.ends_with("_final.svg"); }));
+  EXPECT_TRUE(std::any_of(drawings.begin(), drawings.end(), [](const std::string& n) { return n.rfind("0_", 0) == 0; }));
+  EXPECT_NE(run.stdout_text.find("[IO] json exported to file://" + fs::canonical(output / "final_example.json").string()),
+            std::string::npos);
+
+  const float width = check_final_document(output / "final_example.json");
+  ASSERT_TRUE(std::isfinite(width));
+
+  // Warm start from the result: the drawings of the first run are replaced, the width holds.
+  fs::copy_file(output / "final_example.json", dir.path() / "warm.json");
+  const CliRun warm = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+  ASSERT_EQ(warm.exit_status, 0) << warm.stderr_text;
+  EXPECT_NE(warm.stdout_text.find("[OPT] warm starting from provided initial solution"), std::string::npos);
+  EXPECT_EQ(warm.stdout_text.find("[CONSTR]"), std::string::npos);
+  const float warm_width = check_final_document(output / "final_example.json");
+  EXPECT_LE(warm_width, width);
+}
+
+TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
+  std::vector<std::string> layouts;
+  for (int k = 0; k < 2; ++k) {
+    ScratchDir dir;
+    write_text(dir.path() / "example.json", example_instance());
+    const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "42", "--workers", "3"}, kBudgetEnv);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    layouts.push_back(solution_layout_text(dir.path() / "output" / "final_example.json"));
+  }
+  EXPECT_GT(layouts[0].size(), 100u);
+  EXPECT_EQ(layouts[0], layouts[1]);
+}
+
+TEST(RunE2E, CtrlCEndsExplorationButCompressionAndTheFilesStillFollow) {
+  ScratchDir dir;
+  write_text(dir.path() / "example.json", example_instance());
+  const fs::path log = dir.path() / "output" / "log.txt";
+  const auto started = std::chrono::steady_clock::now();
+  const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-e", "120", "-c", "1", "-s", "3"}, {}, [&](pid_t pid) {
+    // Interrupt once exploration is under way (the handler is installed before it starts).
+    for (int k = 0; k < 600 && read_file(log).find("[EXPL] starting optimization") == std::string::npos; ++k)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::kill(pid, SIGINT);
+  });
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+  EXPECT_LT(secs, 60.0);  // nowhere near the 120 s exploration limit
+
+  const std::string text = read_file(log);
+  const auto interrupted = text.find(" terminating...");
+  const auto explored = text.find("[EXPL] finished");
+  const auto compressed = text.find("[CMPR] finished");
+  const auto exported = text.find("[IO] json exported to file://");
+  ASSERT_NE(interrupted, std::string::npos);
+  ASSERT_NE(explored, std::string::npos);
+  ASSERT_NE(compressed, std::string::npos);
+  ASSERT_NE(exported, std::string::npos);
+  EXPECT_LT(interrupted, explored);
+  EXPECT_LT(explored, compressed);
+  EXPECT_LT(compressed, exported);
+  EXPECT_TRUE(fs::is_regular_file(dir.path() / "output" / "final_example.svg"));
+  check_final_document(dir.path() / "output" / "final_example.json");
+}
+
+TEST(RunE2E, AnInstanceNameThatIsNoFileNameEndsTheRunBeforeAnyOutputIsTouched) {
+  for (const std::string name : {"a/b", "..", ".", "", "back\\slash", "C:drive", "tab\there"}) {
+    ScratchDir dir;
+    write_text(dir.path() / "in.json", renamed_example(name));
+    // Leftovers that a run with such a name could reach.
+    fs::create_directories(dir.path() / "output" / "sols_a");
+    write_text(dir.path() / "output" / "sols_a" / "old.svg", "x");
+    fs::create_directories(dir.path() / "output" / "sols_..");
+    write_text(dir.path() / "output" / "sols_.." / "old.svg", "x");
+    const std::set<std::string> before = tree(dir.path() / "output");
+
+    const CliRun run = run_cli(dir.path(), {"-i", "in.json", "-t", "1"}, kBudgetEnv);
+    EXPECT_EQ(run.exit_status, 1) << name;
+    EXPECT_EQ(run.stderr_text.rfind("Error: instance name", 0), 0u) << run.stderr_text;
+    std::set<std::string> after = tree(dir.path() / "output");
+    after.erase("log.txt");
+    EXPECT_EQ(after, before) << name;
+  }
+}
