@@ -247,6 +247,31 @@ TEST(Separator, UnseparableLayoutComesBackAsTheLeastOverlappingOne) {
   for (const auto& r : listener.reports) EXPECT_EQ(r.kind, ReportKind::ExplImproving);
 }
 
+TEST(Separator, AStrikeThatHasBegunRunsToItsEnd) {
+  SeparatorConfig config = quick_config(2);
+  config.iter_no_imprv_limit = 10;
+  config.strike_limit = 3;
+  Separator sep(stacked_problem(small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(8));
+  NullListener listener;
+  test::EnvGuard env("ORVIK_KROKY_NA_S", "1");
+  Terminator terminator = Terminator::unregistered();
+  terminator.new_timeout(Duration::from_secs(1));  // step limit: one iteration from now
+  const std::uint64_t steps = step_counter.load();
+
+  const SeparationResult result = sep.separate(terminator, listener);
+  // The limit is passed after the first iteration, but the terminator is asked again only at the
+  // next strike start.
+  EXPECT_GE(step_counter.load() - steps, config.iter_no_imprv_limit);
+  EXPECT_GT(result.tracker.get_total_loss(), 0.0f);
+  EXPECT_TRUE(terminator.should_stop());
+}
+
+TEST(SeparatorDeathTest, NoWorkersStops) {
+  EXPECT_DEATH(Separator(stacked_problem(small_instance(), k_roomy_width), quick_config(0),
+                         Xoshiro256pp::seed_from_u64(1)),
+               "the separator needs at least one worker");
+}
+
 // The same seed gives the same run, whatever the thread scheduling.
 TEST(Separator, SameSeedGivesTheSameLayoutWithOneAndFourWorkers) {
   for (std::uint64_t n_workers : {1u, 4u}) {
