@@ -224,7 +224,9 @@ TEST(RunE2E, PacksTheExampleAndWarmStartsFromItsResult) {
   const CliRun warm = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
   ASSERT_EQ(warm.exit_status, 0) << warm.stderr_text;
   EXPECT_NE(warm.stdout_text.find("[OPT] warm starting from provided initial solution"), std::string::npos);
-  EXPECT_EQ(warm.stdout_text.find("[CONSTR]"), std::string::npos);
+  // Exploration starts from the file's layout, not from a new construction.
+  EXPECT_NE(warm.stdout_text.find(fmt::format("[EXPL] starting optimization with initial width: {:.3f}", width)),
+            std::string::npos);
   const float warm_width = check_final_document(output / "final_example.json");
   EXPECT_LE(warm_width, width);
 }
