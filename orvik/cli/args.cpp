@@ -47,7 +47,6 @@ std::optional<std::uint64_t> parse_u64_decimal(std::string_view text) {
 std::variant<MainCli, CliExit> parse_main_cli(int argc, const char* const* argv, std::ostream& out,
                                               std::ostream& err) {
   CLI::App app{"", kProgram};
-  app.set_help_flag("-h,--help", "Print help");
 
   std::string input;
   std::string global_time;
@@ -77,6 +76,8 @@ std::variant<MainCli, CliExit> parse_main_cli(int argc, const char* const* argv,
   auto* w = app.add_option("--workers", workers, "Number of worker threads used by the separator")
                 ->type_name("WORKERS")
                 ->check(count_validator());
+  // Set after the options so that the help lists it last.
+  app.set_help_flag("-h,--help", "Print help");
   t->excludes(e)->excludes(c);
   e->needs(c);
   c->needs(e);

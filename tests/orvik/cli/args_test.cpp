@@ -97,6 +97,14 @@ TEST(ParseMainCli, HelpListsEveryOptionWithItsText) {
                              "Print help"}) {
       EXPECT_NE(p.out.find(text), std::string::npos) << text;
     }
+    // The options in their table order, the help last.
+    std::size_t at = 0;
+    for (const char* name : {"--input", "--global-time", "--exploration", "--compression", "--early-termination",
+                             "--rng-seed", "--workers", "--help"}) {
+      const std::size_t found = p.out.find(name, at);
+      ASSERT_NE(found, std::string::npos) << name << " out of order in\n" << p.out;
+      at = found;
+    }
   }
 }
 
