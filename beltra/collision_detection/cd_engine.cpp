@@ -1,6 +1,9 @@
 #include "beltra/collision_detection/cd_engine.hpp"
 
+#include <cstdint>
 #include <utility>
+#include <variant>
+#include <vector>
 
 namespace beltra {
 
@@ -75,28 +78,107 @@ std::vector<Hazard> CDEngine::snapshot_dynamic_hazards() const {
   return out;
 }
 
-void CDEngine::restore(std::span<const Hazard> snapshot) {
-  struct Current {
-    HazardKey key;
-    const HazardEntity* entity;
-  };
-  std::vector<Current> d;
-  hazards_.for_each([&](HazardKey key, const Hazard& h) {
-    if (!static_keys_.contains(key)) d.push_back({key, &h.entity});
-  });
-  std::vector<const Hazard*> added;
-  for (const Hazard& s : snapshot) {
-    auto it = d.begin();
-    while (it != d.end() && !(*it->entity == s.entity)) ++it;
-    if (it == d.end()) {
-      added.push_back(&s);
-    } else {
-      *it = d.back();
-      d.pop_back();
-    }
+namespace {
+
+// A hash consistent with HazardEntity's ==: the placement's floats are left out, since == lets
+// 0.0 match -0.0 and never lets a NaN match.
+std::uint64_t entity_hash(const HazardEntity& e) {
+  std::uint64_t h = e.v.index();
+  if (const auto* p = e.placed_item()) {
+    h = h * 0x9E3779B97F4A7C15ull ^ p->id;
+    h = h * 0x9E3779B97F4A7C15ull ^ ((std::uint64_t{p->pk.index} << 32) | p->pk.version);
+  } else if (const auto* z = e.quality_zone()) {
+    h = h * 0x9E3779B97F4A7C15ull ^ z->quality;
+    h = h * 0x9E3779B97F4A7C15ull ^ z->idx;
+  } else if (const auto* hole = std::get_if<HazardEntity::Hole>(&e.v)) {
+    h = h * 0x9E3779B97F4A7C15ull ^ hole->idx;
   }
-  for (const Current& c : d) deregister_hazard_by_key(c.key);
-  for (const Hazard* s : added) register_hazard(*s);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
+}
+
+// Working storage of restore, kept per thread so that restoring allocates nothing once warm.
+struct RestoreScratch {
+  std::vector<HazardKey> keys;                // D in slot order
+  std::vector<const HazardEntity*> entities;  // D in slot order
+  std::vector<std::uint64_t> hashes;          // D in slot order
+  std::vector<std::uint32_t> at;              // at[p]: the D entry at position p of the list
+  std::vector<std::uint32_t> pos;             // pos[o]: position of D entry o, or k_taken
+  std::vector<std::uint32_t> table;           // open addressing: D entry + 1, 0 when empty
+  std::vector<const Hazard*> added;
+};
+
+constexpr std::uint32_t k_taken = 0xFFFFFFFFu;
+
+}  // namespace
+
+// The list D of current dynamic hazards is matched against the snapshot in snapshot order: the
+// first entry of D (in its current order) with an equal entity is taken out by moving D's last
+// entry into its place; unmatched snapshot hazards are registered, the entries left in D are
+// deregistered in D's order. A hash table over D finds the candidates, so the cost is linear;
+// the result is the one the plain scan of D gives.
+void CDEngine::restore(std::span<const Hazard> snapshot) {
+  thread_local RestoreScratch scratch;
+  RestoreScratch& sc = scratch;
+  sc.keys.clear();
+  sc.entities.clear();
+  hazards_.for_each([&](HazardKey key, const Hazard& h) {
+    if (!static_keys_.contains(key)) {
+      sc.keys.push_back(key);
+      sc.entities.push_back(&h.entity);
+    }
+  });
+  const std::size_t n = sc.keys.size();
+
+  // The common case: nothing changed, entity for entity in slot order.
+  if (n == snapshot.size()) {
+    std::size_t i = 0;
+    while (i < n && *sc.entities[i] == snapshot[i].entity) ++i;
+    if (i == n) return;
+  }
+
+  std::size_t table_size = 16;
+  while (table_size < 2 * n) table_size *= 2;
+  const std::size_t mask = table_size - 1;
+  sc.table.assign(table_size, 0);
+  sc.hashes.resize(n);
+  sc.at.resize(n);
+  sc.pos.resize(n);
+  for (std::uint32_t o = 0; o < n; ++o) {
+    const std::uint64_t h = entity_hash(*sc.entities[o]);
+    sc.hashes[o] = h;
+    sc.at[o] = o;
+    sc.pos[o] = o;
+    std::size_t slot = h & mask;
+    while (sc.table[slot] != 0) slot = (slot + 1) & mask;
+    sc.table[slot] = o + 1;
+  }
+
+  sc.added.clear();
+  std::size_t len = n;
+  for (const Hazard& s : snapshot) {
+    const std::uint64_t h = entity_hash(s.entity);
+    // Every entry with this hash lies in the probe run from its home slot to the next empty one.
+    std::uint32_t best = k_taken;
+    for (std::size_t slot = h & mask; sc.table[slot] != 0; slot = (slot + 1) & mask) {
+      const std::uint32_t o = sc.table[slot] - 1;
+      if (sc.pos[o] == k_taken || sc.hashes[o] != h || !(*sc.entities[o] == s.entity)) continue;
+      if (best == k_taken || sc.pos[o] < sc.pos[best]) best = o;
+    }
+    if (best == k_taken) {
+      sc.added.push_back(&s);
+      continue;
+    }
+    const std::uint32_t p = sc.pos[best];
+    const std::uint32_t last = sc.at[len - 1];
+    sc.at[p] = last;
+    sc.pos[last] = p;
+    sc.pos[best] = k_taken;
+    --len;
+  }
+  for (std::size_t p = 0; p < len; ++p) deregister_hazard_by_key(sc.keys[sc.at[p]]);
+  for (const Hazard* s : sc.added) register_hazard(*s);
 }
 
 void CDEngine::rebase(const CDEngine& new_base) {
