@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "log_capture.hpp"
@@ -119,6 +121,38 @@ TEST(TerminatorDeathTest, RegistersOncePerProcess) {
         Terminator::create();
       },
       "Error setting Ctrl-C handler");
+}
+
+// With the "ctrl-c" thread held inside its log call, further signals queue up to 255 events and
+// the rest are dropped; releasing the thread then logs each queued event once.
+TEST(TerminatorDeathTest, AtMost255EventsWaitForTheThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::mutex gate;
+        gate.lock();
+        std::atomic<bool> entered{false};
+        std::atomic<int> lines{0};
+        beltra::log::set_sink([&](beltra::log::Level, std::string_view, std::string_view) {
+          entered = true;
+          std::lock_guard hold(gate);
+          ++lines;
+        });
+        Terminator t = Terminator::create();
+        std::raise(SIGINT);
+        while (!entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (int i = 0; i < 300; ++i) std::raise(SIGINT);
+        gate.unlock();
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (lines < 256 && std::chrono::steady_clock::now() < give_up) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // no line beyond the limit
+        std::fprintf(stderr, "lines: %d flag: %d\n", lines.load(), t.should_stop() ? 1 : 0);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "lines: 256 flag: 1");
 }
 
 // Real signals: each one wakes the "ctrl-c" thread, which logs and sets the flag.
