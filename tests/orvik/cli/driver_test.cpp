@@ -1,8 +1,6 @@
 // Runs the built orvik-cli in a fresh working directory and checks exit status, console output
 // and output/log.txt.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "cli_process.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
+using orvik::testing::read_file;
 
 struct CliRun {
   int status = -1;
@@ -22,13 +23,6 @@ struct CliRun {
   std::string err;
   std::vector<std::string> log;  // lines of output/log.txt
 };
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -51,33 +45,8 @@ class Driver : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   CliRun run(const std::vector<std::string>& args) const {
-    const fs::path out_path = dir_ / "stdout.txt";
-    const fs::path err_path = dir_ / "stderr.txt";
-    std::vector<std::string> argv_storage{ORVIK_CLI_PATH};
-    argv_storage.insert(argv_storage.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_storage) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || ::chdir(dir_.c_str()) != 0) ::_exit(127);
-      ::dup2(out, 1);
-      ::dup2(err, 2);
-      ::unsetenv("ORVIK_KROKY_NA_S");
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    CliRun r;
-    r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    r.out = read_file(out_path);
-    r.err = read_file(err_path);
-    r.log = lines_of(read_file(dir_ / "output" / "log.txt"));
-    return r;
+    const auto r = orvik::testing::run_cli(dir_, args, orvik::testing::environment_without("ORVIK_KROKY_NA_S"));
+    return {r.exit_status, r.stdout_text, r.stderr_text, lines_of(read_file(dir_ / "output" / "log.txt"))};
   }
 
   fs::path dir_;
