@@ -1,7 +1,7 @@
 #pragma once
 // The batch of query edges of the polygon tests: up to 64 edges in columns (1024 bytes, on the
 // caller's stack), tested four at a time against one hazard edge.
-#include "beltra/collision_detection/lanes.hpp"
+#include "beltra/util/lanes.hpp"
 #include "beltra/geometry/primitives/point.hpp"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // columns, with the largest x_max of every block of 64 entries so that whole blocks can be
 // skipped. A query is a binary search, a walk over the blocks and 64-bit candidate masks.
 #include "beltra/collision_detection/hazards/hazard_key.hpp"
-#include "beltra/collision_detection/lanes.hpp"
+#include "beltra/util/lanes.hpp"
 #include "beltra/geometry/primitives/circle.hpp"
 #include "beltra/geometry/primitives/rect.hpp"
 

@@ -1,7 +1,7 @@
 #include "beltra/collision_detection/narrow_phase.hpp"
 
 #include "beltra/collision_detection/edge_batch.hpp"
-#include "beltra/collision_detection/lanes.hpp"
+#include "beltra/util/lanes.hpp"
 #include "beltra/geometry/tolerant_compare.hpp"
 #include "beltra/util/invariant.hpp"
 

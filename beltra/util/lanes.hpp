@@ -1,6 +1,7 @@
 #pragma once
-// Four float lanes for the collision tests: SSE2 where the target has it, plain arrays of four
+// Four float lanes for the collision tests and the pole search: SSE2 where the target has it, plain arrays of four
 // otherwise. Every operation is lane-wise IEEE arithmetic, so both forms give identical results.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,16 @@ inline F4 max4(F4 a, F4 b) { return {_mm_max_ps(a.v, b.v)}; }
 inline M4 operator<=(F4 a, F4 b) { return {_mm_cmple_ps(a.v, b.v)}; }
 inline M4 operator>=(F4 a, F4 b) { return {_mm_cmpge_ps(a.v, b.v)}; }
 inline M4 operator!=(F4 a, F4 b) { return {_mm_cmpneq_ps(a.v, b.v)}; }
+inline M4 operator<(F4 a, F4 b) { return {_mm_cmplt_ps(a.v, b.v)}; }
+inline M4 operator>(F4 a, F4 b) { return {_mm_cmpgt_ps(a.v, b.v)}; }
 inline M4 operator&(M4 a, M4 b) { return {_mm_and_ps(a.v, b.v)}; }
+// Lane-wise m ? a : b.
+inline F4 select4(M4 m, F4 a, F4 b) {
+  return {_mm_or_ps(_mm_and_ps(m.v, a.v), _mm_andnot_ps(m.v, b.v))};
+}
+inline void store4(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
+inline F4 sqrt4(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+inline F4 abs4(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 // Bit k set where lane k is true.
 inline unsigned bits4(M4 m) { return static_cast<unsigned>(_mm_movemask_ps(m.v)); }
 
@@ -67,6 +77,8 @@ BELTRA_LANES_OP(/, F4)
 BELTRA_LANES_OP(<=, M4)
 BELTRA_LANES_OP(>=, M4)
 BELTRA_LANES_OP(!=, M4)
+BELTRA_LANES_OP(<, M4)
+BELTRA_LANES_OP(>, M4)
 #undef BELTRA_LANES_OP
 inline F4 min4(F4 a, F4 b) {
   F4 r;
@@ -81,6 +93,22 @@ inline F4 max4(F4 a, F4 b) {
 inline M4 operator&(M4 a, M4 b) {
   M4 r;
   for (int i = 0; i < 4; ++i) r.v[i] = a.v[i] && b.v[i];
+  return r;
+}
+inline F4 select4(M4 m, F4 a, F4 b) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r.v[i] = m.v[i] ? a.v[i] : b.v[i];
+  return r;
+}
+inline void store4(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline F4 sqrt4(F4 a) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r.v[i] = std::sqrt(a.v[i]);
+  return r;
+}
+inline F4 abs4(F4 a) {
+  F4 r;
+  for (int i = 0; i < 4; ++i) r.v[i] = std::fabs(a.v[i]);
   return r;
 }
 inline unsigned bits4(M4 m) {
