@@ -56,26 +56,25 @@ std::variant<MainCli, CliExit> parse_main_cli(int argc, const char* const* argv,
   std::string rng_seed;
   std::string workers;
 
+  const auto option = [&app](const char* names, std::string& value, const char* help, const char* value_name,
+                             const CLI::Validator& validator) {
+    return app.add_option(names, value, help)->type_name(value_name)->check(validator);
+  };
   app.add_option("-i,--input", input, "Path to the input JSON file, or a solution JSON file for warm starting")
       ->type_name("INPUT")
       ->required();
-  auto* t = app.add_option("-t,--global-time", global_time, "Set a global time limit (in seconds)")
-                ->type_name("GLOBAL_TIME")
-                ->check(u64_validator());
-  auto* e = app.add_option("-e,--exploration", exploration, "Set the exploration phase time limit (in seconds)")
-                ->type_name("EXPLORATION")
-                ->check(u64_validator());
-  auto* c = app.add_option("-c,--compression", compression, "Set the compression phase time limit (in seconds)")
-                ->type_name("COMPRESSION")
-                ->check(u64_validator());
+  auto* t = option("-t,--global-time", global_time, "Set a global time limit (in seconds)", "GLOBAL_TIME",
+                   u64_validator());
+  auto* e = option("-e,--exploration", exploration, "Set the exploration phase time limit (in seconds)",
+                   "EXPLORATION", u64_validator());
+  auto* c = option("-c,--compression", compression, "Set the compression phase time limit (in seconds)",
+                   "COMPRESSION", u64_validator());
   app.add_flag("-x,--early-termination", early_termination, "Enable early termination of the optimization process")
       ->disable_flag_override();
-  auto* s = app.add_option("-s,--rng-seed", rng_seed, "Fixed seed for the random number generator")
-                ->type_name("RNG_SEED")
-                ->check(u64_validator());
-  auto* w = app.add_option("--workers", workers, "Number of worker threads used by the separator")
-                ->type_name("WORKERS")
-                ->check(count_validator());
+  auto* s = option("-s,--rng-seed", rng_seed, "Fixed seed for the random number generator", "RNG_SEED",
+                   u64_validator());
+  auto* w = option("--workers", workers, "Number of worker threads used by the separator", "WORKERS",
+                   count_validator());
   // Set after the options so that the help lists it last.
   app.set_help_flag("-h,--help", "Print help");
   t->excludes(e)->excludes(c);
