@@ -174,8 +174,13 @@ Result<SPolygon> import_simple_polygon(std::span<const ExtPoint> points, std::st
   pts.reserve(points.size());
   for (const ExtPoint& p : points) pts.push_back({p.x, p.y});
   if (pts.size() >= 2 && pts.front() == pts.back()) pts.pop_back();
-  const DuplicateRemovalReport report = eliminate_near_duplicates(pts);
-  if (!report.removed.empty()) LOG_WARN(k_target, "[IMPORT] {}: {}", context, report.display());
+  // A coordinate beyond the float range has no diameter to measure closeness by; the polygon
+  // constructor refuses it.
+  const bool finite = std::all_of(pts.begin(), pts.end(), [](Point p) { return std::isfinite(p.x) && std::isfinite(p.y); });
+  if (finite) {
+    const DuplicateRemovalReport report = eliminate_near_duplicates(pts);
+    if (!report.removed.empty()) LOG_WARN(k_target, "[IMPORT] {}: {}", context, report.display());
+  }
   return SPolygon::try_new(std::move(pts));
 }
 
