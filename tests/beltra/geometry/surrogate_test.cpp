@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <deque>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <random>
 #include <vector>
 
 #include "beltra/geometry/fail_fast/pole.hpp"
@@ -151,6 +156,115 @@ TEST(PoleSearch, ExistingPolesAreAvoided) {
   const SPolygon u = make({{0, 0}, {3, 0}, {3, 3}, {2, 3}, {2, 1}, {1, 1}, {1, 3}, {0, 3}});
   EXPECT_FALSE(compute_pole(u, {}, 0).has_value());
   EXPECT_NEAR(u.pole_of_inaccessibility.radius, std::sqrt(2.0f) / (1 + std::sqrt(2.0f)), 5e-3f);
+}
+
+// The search without any shortcut: every queued cell evaluated in full when it is queued.
+std::optional<Circle> reference_pole(const SPolygon& p, const std::vector<Circle>& poles,
+                                     unsigned max_depth) {
+  struct Node {
+    Rect cell;
+    Point c;
+    unsigned depth;
+    float half_diagonal, distance;
+  };
+  auto evaluate = [&](Rect cell, unsigned depth) {
+    const Point c{static_cast<float>((double{cell.x_min} + double{cell.x_max}) * 0.5),
+                  static_cast<float>((double{cell.y_min} + double{cell.y_max}) * 0.5)};
+    bool usable = collides_with_point(p, c);
+    float d = std::numeric_limits<float>::max();
+    for (std::size_t k = 0; k < p.n_vertices(); ++k) {
+      const Edge e = p.edge(k);
+      const Point ab = e.end - e.start;
+      const float len2 = dot(ab, ab);
+      Point q = e.start;
+      if (len2 != 0.0f) {
+        const float t = dot(c - e.start, ab) / len2;
+        if (t > 1.0f) q = e.end;
+        else if (t >= 0.0f) q = e.start + ab * t;
+      }
+      const float dist = distance(c, q);
+      if (dist < d) d = dist;
+    }
+    for (const Circle& pole : poles) {
+      if (!(sq_distance(c, pole.center) > pole.radius * pole.radius)) usable = false;
+      const float dist = std::fabs(pole.radius - distance(c, pole.center));
+      if (dist < d) d = dist;
+    }
+    const float hd = distance({cell.x_max, cell.y_max}, {cell.x_min, cell.y_min}) * 0.5f;
+    return Node{cell, c, depth, hd, usable ? d : -d};
+  };
+  Rect start = p.bbox;
+  const float w = start.width(), h = start.height();
+  if (w > h) {
+    start.y_min -= (w - h) / 2.0f;
+    start.y_max += (w - h) / 2.0f;
+  } else if (h > w) {
+    start.x_min -= (h - w) / 2.0f;
+    start.x_max += (h - w) / 2.0f;
+  }
+  std::deque<Node> queue{evaluate(start, max_depth)};
+  std::optional<Circle> best;
+  while (!queue.empty()) {
+    const Node n = queue.front();
+    queue.pop_front();
+    float threshold = best ? best->radius : 0.0f;
+    if (n.distance > threshold) {
+      best = Circle{n.c, n.distance};
+      threshold = n.distance;
+    }
+    const Rect& r = n.cell;
+    if (n.distance + n.half_diagonal > threshold && n.depth > 0 && r.x_min < n.c.x &&
+        n.c.x < r.x_max && r.y_min < n.c.y && n.c.y < r.y_max) {
+      const unsigned d = n.depth - 1;
+      queue.push_back(evaluate({n.c.x, n.c.y, r.x_max, r.y_max}, d));
+      queue.push_back(evaluate({r.x_min, n.c.y, n.c.x, r.y_max}, d));
+      queue.push_back(evaluate({r.x_min, r.y_min, n.c.x, n.c.y}, d));
+      queue.push_back(evaluate({n.c.x, r.y_min, r.x_max, n.c.y}, d));
+    }
+  }
+  return best;
+}
+
+bool same_bits(const std::optional<Circle>& a, const std::optional<Circle>& b) {
+  if (a.has_value() != b.has_value()) return false;
+  auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f); };
+  return !a || (bits(a->center.x) == bits(b->center.x) && bits(a->center.y) == bits(b->center.y) &&
+                bits(a->radius) == bits(b->radius));
+}
+
+// The search skips cells that cannot matter; the poles must come out exactly as from the plain
+// search, for shapes at very different scales and with many earlier poles.
+TEST(PoleSearch, SameBitsAsThePlainSearch) {
+  std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+  std::mt19937 rng(11);
+  for (int i = 0; i < 20; ++i) {
+    const int n = std::uniform_int_distribution<int>(3, i % 4 == 0 ? 120 : 30)(rng);
+    const double scale = std::pow(10.0, std::uniform_real_distribution<double>(-3.0, 5.0)(rng));
+    const double offset = i % 3 == 0 ? 700.0 * scale : 0.0;
+    std::uniform_real_distribution<double> radius(i % 2 == 0 ? 0.1 : 0.5, 1.0);
+    Pts pts;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * std::numbers::pi * k / n, r = scale * radius(rng);
+      pts.push_back({static_cast<float>(offset + 3 * r * std::cos(a)),
+                     static_cast<float>(r * std::sin(a))});
+    }
+    shapes.push_back({"random star", pts});
+  }
+  for (const Shape& s : shapes) {
+    auto made = SPolygon::try_new(s.pts);
+    if (!made.ok()) continue;
+    const SPolygon p = std::move(made).value();
+    for (const unsigned depth : {0u, 3u, 14u})
+      EXPECT_TRUE(same_bits(compute_pole(p, {}, depth), reference_pole(p, {}, depth)))
+          << s.name << " depth " << depth;
+    std::vector<Circle> poles;
+    for (int k = 0; k < 32; ++k) {
+      const auto expected = reference_pole(p, poles, 10);
+      ASSERT_TRUE(same_bits(compute_pole(p, poles, 10), expected)) << s.name << " pole " << k;
+      if (!expected) break;
+      poles.push_back(*expected);
+    }
+  }
 }
 
 }  // namespace
