@@ -1,11 +1,8 @@
 // Whole runs of orvik-cli as a separate process, each in its own scratch working directory.
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -13,7 +10,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,17 +19,14 @@
 #include "beltra/io/import_solution.hpp"
 #include "beltra/io/json_document.hpp"
 #include "beltra/probs/spp/entities/problem.hpp"
+#include "tests/orvik/cli/cli_process.hpp"
 
 namespace fs = std::filesystem;
+using orvik::testing::CliRun;
+using orvik::testing::read_file;
+using orvik::testing::run_cli;
 
 namespace {
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class ScratchDir {
  public:
@@ -51,52 +44,6 @@ class ScratchDir {
  private:
   fs::path path_;
 };
-
-struct CliRun {
-  int exit_status = -1;
-  std::string stdout_text;
-  std::string stderr_text;
-};
-
-// Runs orvik-cli in `dir` with only the given environment variables. `while_running`, when
-// given, is called with the child's pid once the child has started.
-CliRun run_cli(const fs::path& dir, const std::vector<std::string>& args, const std::vector<std::string>& env,
-               const std::function<void(pid_t)>& while_running = {}) {
-  const fs::path out = dir / "cli.stdout";
-  const fs::path err = dir / "cli.stderr";
-  std::vector<std::string> argv_s{ORVIK_CLI_PATH};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_s) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_s = env;
-  std::vector<char*> envp;
-  for (auto& e : env_s) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  CliRun run;
-  if (pid < 0) {
-    ADD_FAILURE() << "fork failed";
-    return run;
-  }
-  if (while_running) while_running(pid);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.stdout_text = read_file(out);
-  run.stderr_text = read_file(err);
-  return run;
-}
 
 std::string example_instance() { return read_file(fs::path(ORVIK_SOURCE_DIR) / "examples" / "example.json"); }
 
