@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,8 +33,9 @@ namespace {
 // The pole-pair terms min(p.r, q.r) x f(pd) of one pole p against the poles of B given as
 // columns, written to `terms`. Branch-free and four lanes at a time; the lanes compute exactly
 // the scalar formula, so the sum taken afterwards in pole order is unchanged.
-void pole_terms(const beltra::Circle& p, const float* qx, const float* qy, const float* qr, std::size_t n,
-                float eps, float eps2, float two_eps, float* terms) {
+[[gnu::always_inline]] inline void pole_terms(const beltra::Circle& p, const float* qx, const float* qy,
+                                              const float* qr, std::size_t n, float eps, float eps2, float two_eps,
+                                              float* terms) {
   std::size_t k = 0;
 #if defined(__SSE2__)
   const __m128 px = _mm_set1_ps(p.center.x), py = _mm_set1_ps(p.center.y), pr = _mm_set1_ps(p.radius);
@@ -60,14 +62,26 @@ void pole_terms(const beltra::Circle& p, const float* qx, const float* qy, const
   }
 }
 
-}  // namespace
-
-float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b) {
+// The pair proxy, times `weight` when `Capped`. A capped evaluation returns as soon as a partial
+// sum proves the result greater than `limit`: every pole term is nonnegative, so the partial sums
+// and the rounded operations after them never exceed the full value.
+template <bool Capped>
+float pair_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b, float weight, float limit) {
   const beltra::SPSurrogate& sa = surrogate_of(a);
   const beltra::SPSurrogate& sb = surrogate_of(b);
   const float eps = 0.01f * max_keep_first(a.diameter, b.diameter);
   const float eps2 = eps * eps;
   const float two_eps = 2.0f * eps;
+  const float hull = std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sb.convex_hull_area));
+  const auto value = [&](float s) {
+    const float v = std::sqrt(eps2 + s * k_pi) * hull;
+    return Capped ? v * weight : v;
+  };
+
+  if constexpr (Capped) {
+    const float least = value(0.0f);
+    if (least > limit) return least;
+  }
 
   // B's poles as columns on the stack; surrogates hold far fewer poles than this.
   constexpr std::size_t k_max = 1024;
@@ -84,9 +98,24 @@ float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b) {
   for (const beltra::Circle& p : sa.poles) {
     pole_terms(p, qx, qy, qr, n, eps, eps2, two_eps, terms);
     for (std::size_t k = 0; k < n; ++k) s += terms[k];
+    if constexpr (Capped) {
+      const float lower = value(s);
+      if (lower > limit) return lower;
+    }
   }
-  const float total = eps2 + s * k_pi;
-  return std::sqrt(total) * std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sb.convex_hull_area));
+  return value(s);
+}
+
+}  // namespace
+
+float pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b) {
+  return pair_proxy<false>(a, b, 1.0f, 0.0f);
+}
+
+float weighted_pair_overlap_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b, float weight,
+                                  float limit) {
+  if (limit == std::numeric_limits<float>::infinity()) return pair_proxy<false>(a, b, 1.0f, 0.0f) * weight;
+  return pair_proxy<true>(a, b, weight, limit);
 }
 
 float container_overlap_proxy(const beltra::SPolygon& a, const beltra::Rect& r) {

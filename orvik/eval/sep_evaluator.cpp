@@ -42,8 +42,9 @@ void WeightedLossCollector::insert(beltra::HazardKey key, const beltra::HazardEn
   const beltra::PlacedItemEntity* other = entity.placed_item();
   if (other == nullptr) beltra::invariant_failure("not implemented: unsupported hazard entity");
   const float weight = tracker.pair_collisions().at(idx_, tracker.index_of(other->pk)).weight;
-  const float loss = pair_overlap_proxy(*layout.placed_item(other->pk).shape, shape_) * weight;
   const float remaining = upper_bound == k_inf ? k_inf : upper_bound - total;
+  // Past `remaining` the exact loss does not matter: the sample is rejected either way.
+  const float loss = weighted_pair_overlap_proxy(*layout.placed_item(other->pk).shape, shape_, weight, remaining);
   // The loss alone no longer fits under the bound (a NaN comparison counts as such): stop
   // without adding it.
   if (!(remaining >= loss)) {

@@ -77,6 +77,30 @@ TEST(PairOverlapProxy, MatchesThePlainFormulaBitForBit) {
     for (const SPolygon& b : shapes) EXPECT_EQ(pair_overlap_proxy(a, b), plain(a, b));
 }
 
+TEST(PairOverlapProxy, CappedValueIsExactUpToTheLimitAndAboveItBeyond) {
+  const SPolygon shapes[] = {
+      rect(0, 0, 4, 4),
+      with_surrogate({{0, 0}, {5, 0}, {5, 1}, {1, 1}, {1, 4}, {0, 4}}),
+      with_surrogate({{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}}, 1.0f, 0.5f),
+  };
+  for (const SPolygon& a : shapes)
+    for (const SPolygon& b : shapes)
+      for (const float weight : {1.0f, 3.7f}) {
+        const float exact = pair_overlap_proxy(a, b) * weight;
+        // Limits around the exact value, down to 0, where the first partial sum already exceeds.
+        for (const float f : {0.0f, 0.01f, 0.5f, 0.99f, 0.999999f, 1.0f, 1.5f, INFINITY}) {
+          const float limit = exact * f;
+          const float capped = weighted_pair_overlap_proxy(a, b, weight, limit);
+          if (exact <= limit) {
+            EXPECT_EQ(capped, exact) << f;
+          } else {
+            EXPECT_GT(capped, limit) << f;
+            EXPECT_LE(capped, exact) << f;
+          }
+        }
+      }
+}
+
 TEST(ContainerOverlapProxy, ProtrusionAndDistance) {
   const beltra::Rect container{0, 0, 10, 4};
   struct Case {
