@@ -135,6 +135,39 @@ TEST(CoordDescent, TellScalesTheStepOfTheAxisUsed) {
   EXPECT_EQ(cd.eval, SampleEval::collision(5.0f));
 }
 
+TEST(CoordDescent, DrawsAnAxisAtTheStartAndAfterEveryFailureOnly) {
+  Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(9);
+  Xoshiro256pp replay = rng;
+  // A converged start still draws its first axis.
+  FnEvaluator ev(bowl);
+  refine_coord_desc({at(1.0f, 1.0f), SampleEval::collision(9.0f)}, ev, CDConfig{0.01f, 0.02f, 1.0f, 0.1f, false},
+                    rng);
+  (void)random_cd_axis(false, replay);
+  EXPECT_EQ(rng, replay);
+
+  CoordinateDescent cd{at(0.0f, 0.0f), SampleEval::collision(10.0f), CDAxis::Horizontal, {1.0f, 1.0f},
+                       0.1f, 0.01f, 0.01f, true};
+  struct Step {
+    SampleEval eval;
+    bool draws;
+  };
+  const Step steps[] = {{SampleEval::collision(5.0f), false},  // improved: same axis, no draw
+                        {SampleEval::collision(6.0f), true},   // worse
+                        {SampleEval::collision(5.0f), true},   // sideways
+                        {SampleEval::invalid(), true},
+                        {SampleEval::clear(0.0f), false}};
+  for (const Step& step : steps) {
+    const CDAxis before = cd.axis;
+    cd.tell(at(1.0f, 0.0f), step.eval, rng);
+    if (step.draws) {
+      EXPECT_EQ(cd.axis, random_cd_axis(true, replay));
+    } else {
+      EXPECT_EQ(cd.axis, before);
+    }
+    EXPECT_EQ(rng, replay);
+  }
+}
+
 TEST(CoordDescent, TieBetweenCandidatesPicksTheFirst) {
   Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(5);
   // Flat landscape: the two candidates always tie, and the first is taken sideways.

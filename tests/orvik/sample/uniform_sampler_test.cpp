@@ -76,6 +76,26 @@ TEST(UniformBBoxSampler, PointSampleBoxGivesThatTranslation) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(sampler->sample(rng), (DTransformation{0.0f, {2.5f, 1.5f}, false}));
 }
 
+TEST(UniformBBoxSampler, DrawsTheRangeThenXThenYFromTheGenerator) {
+  const auto item = test::make_item(0, test::rect_points(1, 1), RotationSet::discrete({0.0f, 1.5707964f}));
+  // The second sample box has zero height: y takes its one value without a draw.
+  for (const Rect& box : {Rect{1.0f, 1.0f, 8.0f, 3.0f}, Rect{1.0f, 2.0f, 8.0f, 2.0f}}) {
+    const auto sampler = UniformBBoxSampler::create(box, *item, k_container);
+    ASSERT_TRUE(sampler.has_value());
+    ASSERT_EQ(sampler->ranges().size(), 2u);
+    Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(23);
+    Xoshiro256pp replay = rng;
+    for (int k = 0; k < 50; ++k) {
+      const DTransformation dt = sampler->sample(rng);
+      const SampleRange& r = sampler->ranges()[replay.below(2)];
+      const float x = r.x_min + (r.x_max - r.x_min) * replay.next_f32();
+      const float y = r.y_min == r.y_max ? r.y_min : r.y_min + (r.y_max - r.y_min) * replay.next_f32();
+      EXPECT_EQ(dt, (DTransformation{r.rotation, {x, y}, false}));
+      EXPECT_EQ(rng, replay);
+    }
+  }
+}
+
 TEST(SnapToAllowedRotation, TurnsClockwiseToTheNearestAllowedAngle) {
   const auto none = test::make_item(0, test::rect_points(1, 1));
   const auto cont = test::make_item(0, test::rect_points(1, 1), RotationSet::continuous());
