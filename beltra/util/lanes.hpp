@@ -45,6 +45,10 @@ inline F4 select4(M4 m, F4 a, F4 b) {
 }
 inline void store4(float* p, F4 a) { _mm_storeu_ps(p, a.v); }
 inline F4 sqrt4(F4 a) { return {_mm_sqrt_ps(a.v)}; }
+// p[1], p[3], p[5], p[7]: the second members of four interleaved pairs.
+inline F4 load_odd4(const float* p) {
+  return {_mm_shuffle_ps(_mm_loadu_ps(p), _mm_loadu_ps(p + 4), _MM_SHUFFLE(3, 1, 3, 1))};
+}
 inline F4 abs4(F4 a) { return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)}; }
 // Bit k set where lane k is true.
 inline unsigned bits4(M4 m) { return static_cast<unsigned>(_mm_movemask_ps(m.v)); }
@@ -101,6 +105,7 @@ inline F4 select4(M4 m, F4 a, F4 b) {
   return r;
 }
 inline void store4(float* p, F4 a) { std::memcpy(p, a.v, sizeof a.v); }
+inline F4 load_odd4(const float* p) { return {{p[1], p[3], p[5], p[7]}}; }
 inline F4 sqrt4(F4 a) {
   F4 r;
   for (int i = 0; i < 4; ++i) r.v[i] = std::sqrt(a.v[i]);

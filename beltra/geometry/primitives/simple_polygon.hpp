@@ -1,8 +1,11 @@
 #pragma once
 // Simple polygon: at least 3 distinct vertices, counter-clockwise, no self-intersections, positive
 // area; with its bounding box, area, diameter, pole of inaccessibility and optional surrogate.
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "beltra/geometry/tolerant_compare.hpp"
 #include "beltra/geometry/transformation.hpp"
 #include "beltra/util/error.hpp"
+#include "beltra/util/lanes.hpp"
 
 namespace beltra {
 
@@ -47,35 +51,71 @@ inline bool collides_with_point(const SPolygon& polygon, Point p) {
   if (!(p.x >= b.x_min && p.x <= b.x_max && p.y >= b.y_min && p.y <= b.y_max)) return false;
   const Edge ray{p, {b.x_max + (b.x_max - b.x_min), p.y}};
   const float abs_py = std::fabs(p.y);
+  // A vertex is clearly above (below) the ray's line when it lies beyond this band; within it,
+  // approx_eq decides. Differences beyond the band can never be approx_eq.
+  auto band = [&](float vy) { return 2e-7f + 1e-6f * (abs_py + std::fabs(vy)); };
   // Side of a vertex against the ray's line: -1 clearly below, +1 clearly above, 0 equal under
-  // approx_eq. Differences beyond the band can never be approx_eq, so the tolerant comparison
-  // runs only inside it.
+  // approx_eq.
   auto side = [&](Point v) {
     const float d = v.y - p.y;
-    const float band = 2e-7f + 1e-6f * (abs_py + std::fabs(v.y));
-    if (d > band) return 1;
-    if (d < -band) return -1;
+    const float w = band(v.y);
+    if (d > w) return 1;
+    if (d < -w) return -1;
     if (approx_eq(v.y, p.y)) return 0;
     return v.y > p.y ? 1 : -1;
   };
   auto on_ray = [&](Point v, int s) { return s == 0 && v.x > p.x && !approx_eq(v.x, p.x); };
+  // Whether the edge a -> c counts as a crossing.
+  auto crosses = [&](Point a, Point c) {
+    const int sa = side(a), sc = side(c);
+    if (sa == sc && sa != 0) return false;  // wholly above or below: neither touches the ray
+    // A vertex on the ray counts once, through the edge that reaches below the ray.
+    if (on_ray(a, sa) || on_ray(c, sc)) return sa < 0 || sc < 0;
+    return edges_intersect(ray, Edge{a, c});
+  };
+
+  // Edges with both ends clearly on one side never count; they are found four vertices at a time
+  // from bit masks, and only the rest go through the full test.
   const Point* v = polygon.vertices.data();
-  std::size_t crossings = 0;
-  Point a = v[n - 1];
-  int sa = side(a);
-  for (std::size_t k = 0; k < n; ++k) {
-    const Point c = v[k];
-    const int sc = side(c);
-    if (sa == sc && sa != 0) {
-      // Wholly above or below the ray: neither touches it.
-    } else if (on_ray(a, sa) || on_ray(c, sc)) {
-      // A vertex on the ray counts once, through the edge that reaches below the ray.
-      if (sa < 0 || sc < 0) ++crossings;
-    } else if (edges_intersect(ray, Edge{a, c})) {
-      ++crossings;
+  const detail::F4 py4 = detail::splat4(p.y), c0 = detail::splat4(2e-7f),
+                   c1 = detail::splat4(1e-6f), apy4 = detail::splat4(abs_py);
+  auto above_below = [&](std::size_t from, std::size_t count, std::uint64_t& above,
+                         std::uint64_t& below) {
+    above = below = 0;
+    std::size_t j = 0;
+    for (; j + 4 <= count; j += 4) {
+      float xy[8];
+      std::memcpy(xy, v + from + j, sizeof xy);
+      const detail::F4 vy = detail::load_odd4(xy);
+      const detail::F4 d = vy - py4;
+      const detail::F4 w = c0 + c1 * (apy4 + detail::abs4(vy));
+      above |= std::uint64_t{detail::bits4(d > w)} << j;
+      below |= std::uint64_t{detail::bits4(d < detail::splat4(0.0f) - w)} << j;
     }
-    a = c;
-    sa = sc;
+    for (; j < count; ++j) {
+      const float vy = v[from + j].y, d = vy - p.y, w = band(vy);
+      above |= std::uint64_t{d > w} << j;
+      below |= std::uint64_t{d < -w} << j;
+    }
+  };
+  std::uint64_t last_above, last_below;
+  above_below(n - 1, 1, last_above, last_below);
+  std::size_t crossings = 0;
+  for (std::size_t from = 0; from < n; from += 64) {
+    const std::size_t count = n - from < 64 ? n - from : 64;
+    std::uint64_t above, below;
+    above_below(from, count, above, below);
+    // Bit k of prev_*: the vertex before vertex from + k.
+    const std::uint64_t prev_above = above << 1 | last_above;
+    const std::uint64_t prev_below = below << 1 | last_below;
+    const std::uint64_t in_chunk = count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+    std::uint64_t open = in_chunk & ~((above & prev_above) | (below & prev_below));
+    for (; open != 0; open &= open - 1) {
+      const std::size_t k = from + static_cast<std::size_t>(std::countr_zero(open));
+      crossings += crosses(v[k == 0 ? n - 1 : k - 1], v[k]) ? 1 : 0;
+    }
+    last_above = above >> (count - 1) & 1;
+    last_below = below >> (count - 1) & 1;
   }
   return crossings % 2 == 1;
 }
