@@ -71,7 +71,20 @@ Point centroid(const SPolygon& polygon) {
     s = s + (a + b) * cross(a, b);
   }
   const float d = 6.0f * polygon.area;
-  return {f.x + s.x / d, f.y + s.y / d};
+  const Point c{f.x + s.x / d, f.y + s.y / d};
+  if (std::isfinite(c.x) && std::isfinite(c.y)) return c;
+  // The cubic terms overflow the float range for coordinates beyond about 7e12 although the
+  // centroid itself, inside the polygon, is representable: the same sum in double.
+  double sx = 0.0, sy = 0.0, area2 = 0.0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const double ax = static_cast<double>(p[k - 1].x) - f.x, ay = static_cast<double>(p[k - 1].y) - f.y;
+    const double bx = static_cast<double>(p[k % n].x) - f.x, by = static_cast<double>(p[k % n].y) - f.y;
+    const double cr = ax * by - ay * bx;
+    sx += (ax + bx) * cr;
+    sy += (ay + by) * cr;
+    area2 += cr;
+  }
+  return {static_cast<float>(f.x + sx / (3.0 * area2)), static_cast<float>(f.y + sy / (3.0 * area2))};
 }
 
 // Degrees of a stepped rotation: every whole multiple of step below 360.
