@@ -424,6 +424,21 @@ TEST(RobustnessSweep, CoordinateBeyondFloatRangeIsRefused) {
   EXPECT_EQ(instance.error().report(), "simple polygon has a non-finite point 1: Point(-inf, 0.0)");
 }
 
+// Coordinates whose cubes overflow the float range (beyond about 7e12) still give the centroid,
+// which lies inside the polygon.
+TEST(RobustnessSweep, HugeFiniteCoordinatesGiveTheCentroid) {
+  const std::string doc = R"({"name":"a","strip_height":1e14,"items":[{"id":0,"demand":1,)"
+                          R"("orientation":{"rotation":{"mode":"continuous"}},"shape":{"type":"simple_polygon",)"
+                          R"("data":[[0,0],[3e13,0],[0,3e13]]}}]})";
+  Result<ParsedDocument> parsed = parse_input_json(doc);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().report();
+  Result<Instance> instance = import_instance(parsed->instance);
+  ASSERT_TRUE(instance.ok()) << instance.error().report();
+  const auto [tx, ty] = instance->item(0).source_shape->pre_transform.translation;
+  EXPECT_NEAR(tx, -1e13f, 1e7f);
+  EXPECT_NEAR(ty, -1e13f, 1e7f);
+}
+
 TEST(RobustnessSweep, MutatedSolutionDocuments) { sweep("warm start", k_solution_document, 1500); }
 
 }  // namespace
