@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "beltra/geometry/convex_hull.hpp"
@@ -210,10 +211,11 @@ TEST(PointInPolygon, AgreesWithTheEdgeByEdgeRule) {
     seed = seed * 1664525u + 1013904223u;
     return static_cast<float>(seed >> 8) / 16777216.0f;
   };
-  for (const float offset : {0.0f, 1000.0f, 3e5f}) {
+  // 150 vertices span three blocks of the 64-vertex masks.
+  for (const auto& [n, offset] : {std::pair{40, 0.0f}, {40, 1000.0f}, {40, 3e5f}, {150, 0.0f}, {150, 3e5f}}) {
     Pts pts;
-    for (int k = 0; k < 40; ++k) {
-      const float a = static_cast<float>(k) * 0.15707963f;
+    for (int k = 0; k < n; ++k) {
+      const float a = static_cast<float>(k) * 6.2831853f / static_cast<float>(n);
       const float r = k % 3 == 0 ? 1.0f : 0.5f + 0.4f * rnd();
       pts.push_back({offset + r * std::cos(a), offset + r * std::sin(a)});
     }
@@ -223,7 +225,11 @@ TEST(PointInPolygon, AgreesWithTheEdgeByEdgeRule) {
       const Point v = poly.vertices[static_cast<std::size_t>(i) % poly.n_vertices()];
       float y = v.y;
       for (int s = i % 7 - 3; s != 0; s += s > 0 ? -1 : 1) y = std::nextafter(y, s > 0 ? INFINITY : -INFINITY);
-      const Point p{offset - 1.0f + 2.0f * rnd(), i % 2 == 0 ? y : offset - 1.0f + 2.0f * rnd()};
+      // Every third probe lies between the heights of two consecutive vertices.
+      const Point w = poly.vertices[(static_cast<std::size_t>(i) + 1) % poly.n_vertices()];
+      const float between = 0.5f * (v.y + w.y);
+      const Point p{offset - 1.0f + 2.0f * rnd(),
+                    i % 3 == 2 ? between : i % 2 == 0 ? y : offset - 1.0f + 2.0f * rnd()};
       const bool got = collides_with_point(poly, p);
       ASSERT_EQ(got, reference_point_in_polygon(poly, p)) << p.debug() << " offset " << offset;
       inside += got;
