@@ -59,9 +59,10 @@ unsigned outcode(Point p, const Box& i) {
          unsigned(p.y > i.y_max) << 3;
 }
 
-// Tests the batch against the hazard's edges whose box overlaps I.
-bool batch_hits_hazard(EdgeBatch& batch, const Hazard& h, const Box& I) {
-  const std::uint32_t lanes = batch.seal();
+// Calls f(start, end) for the hazard's edges whose box overlaps q, until f returns true; returns
+// whether it did. Edge boxes are filtered 64 at a time, exterior edges chain by chain.
+template <class F>
+bool any_edge_near(const Hazard& h, const Box& q, F&& f) {
   const auto& v = h.shape->vertices;
   const std::size_t n = v.size();
   if (const auto* eb = h.geometry.edge_boxes()) {
@@ -70,26 +71,32 @@ bool batch_hits_hazard(EdgeBatch& batch, const Hazard& h, const Box& I) {
     for (std::size_t start = 0; start < n; start += 64) {
       const std::size_t count = n - start < 64 ? n - start : 64;
       std::uint64_t mask = detail::overlap_mask64(cols, cols + n, cols + 2 * n, cols + 3 * n, start,
-                                                  count, I.x_min, I.y_min, I.x_max, I.y_max);
+                                                  count, q.x_min, q.y_min, q.x_max, q.y_max);
       for (; mask != 0; mask &= mask - 1) {
         const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(mask));
-        if (batch_hits(batch, lanes, v[i], v[i + 1 == n ? 0 : i + 1])) return true;
+        if (f(v[i], v[i + 1 == n ? 0 : i + 1])) return true;
       }
     }
     return false;
   }
   const ExteriorGeometry& geo = *h.exterior_geometry().geometry;
   for (const EdgeChain& c : geo.chains) {
-    if (!box_overlaps(c.bbox.x_min, c.bbox.y_min, c.bbox.x_max, c.bbox.y_max, I)) continue;
+    if (!box_overlaps(c.bbox.x_min, c.bbox.y_min, c.bbox.x_max, c.bbox.y_max, q)) continue;
     for (std::uint32_t i = c.start; i < c.end; ++i) {
       const Edge& e = geo.edges[i];
-      if (!box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
-                        fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), I))
-        continue;
-      if (batch_hits(batch, lanes, e.start, e.end)) return true;
+      if (box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
+                       fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), q) &&
+          f(e.start, e.end))
+        return true;
     }
   }
   return false;
+}
+
+// Tests the batch against the hazard's edges whose box overlaps I.
+bool batch_hits_hazard(EdgeBatch& batch, const Hazard& h, const Box& I) {
+  const std::uint32_t lanes = batch.seal();
+  return any_edge_near(h, I, [&](Point a, Point b) { return batch_hits(batch, lanes, a, b); });
 }
 
 // Whether any edge of the polygon intersects an edge of the hazard. Query edges wholly on one
@@ -124,32 +131,10 @@ bool point_in_hazard_tolerant(const Hazard& h, Point p) {
   RayState ray{0, p, Point{qb.x_max + (qb.x_max - qb.x_min), p.y}};
   const float tol = std::fabs(p.y) * 0x1p-20f + 0x1p-23f;
   const Box band{p.x, p.y - tol, k_inf, p.y + tol};
-  const auto& v = h.shape->vertices;
-  const std::size_t n = v.size();
-  if (const auto* eb = h.geometry.edge_boxes()) {
-    BELTRA_INVARIANT(eb->len >= 4 * n, "edge boxes hold {} values for {} edges", eb->len, n);
-    const float* cols = eb->edge_boxes.get();
-    for (std::size_t start = 0; start < n; start += 64) {
-      const std::size_t count = n - start < 64 ? n - start : 64;
-      std::uint64_t mask = detail::overlap_mask64(cols, cols + n, cols + 2 * n, cols + 3 * n, start,
-                                                  count, band.x_min, band.y_min, band.x_max, band.y_max);
-      for (; mask != 0; mask &= mask - 1) {
-        const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(mask));
-        point_crosses_edge_tolerant(ray, Edge{v[i], v[i + 1 == n ? 0 : i + 1]});
-      }
-    }
-  } else {
-    const ExteriorGeometry& geo = *h.exterior_geometry().geometry;
-    for (const EdgeChain& c : geo.chains) {
-      if (!box_overlaps(c.bbox.x_min, c.bbox.y_min, c.bbox.x_max, c.bbox.y_max, band)) continue;
-      for (std::uint32_t i = c.start; i < c.end; ++i) {
-        const Edge& e = geo.edges[i];
-        if (box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
-                         fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), band))
-          point_crosses_edge_tolerant(ray, e);
-      }
-    }
-  }
+  any_edge_near(h, band, [&](Point a, Point b) {
+    point_crosses_edge_tolerant(ray, Edge{a, b});
+    return false;
+  });
   return (ray.crossings & 1u) != 0;
 }
 
@@ -168,20 +153,6 @@ bool edge_within(Point a, Point b, Point c, float r) {
   }
   const float ex = c.x - q.x, ey = c.y - q.y;
   return r * r >= ey * ey + ex * ex;
-}
-
-bool exterior_edges_within(const ExteriorGeometry& geo, const Box& b, Point c, float r) {
-  for (const EdgeChain& ch : geo.chains) {
-    if (!box_overlaps(ch.bbox.x_min, ch.bbox.y_min, ch.bbox.x_max, ch.bbox.y_max, b)) continue;
-    for (std::uint32_t i = ch.start; i < ch.end; ++i) {
-      const Edge& e = geo.edges[i];
-      if (box_overlaps(fmin_nan(e.start.x, e.end.x), fmin_nan(e.start.y, e.end.y),
-                       fmax_nan(e.start.x, e.end.x), fmax_nan(e.start.y, e.end.y), b) &&
-          edge_within(e.start, e.end, c, r))
-        return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -263,30 +234,16 @@ bool circle_collides_with_exterior(const Hazard& exterior, const Circle& circle)
       cx + r < x.x_max)
     return false;
   const Box b{cx - r, cy - r, cx + r, cy + r};
-  if (exterior_edges_within(*ext.geometry, b, circle.center, r)) return true;
+  if (any_edge_near(exterior, b, [&](Point a, Point e) { return edge_within(a, e, circle.center, r); }))
+    return true;
   return !point_in_exterior_chains(*ext.geometry, circle.center);
 }
 
 bool circle_collides_with_hazard(const Circle& circle, const Hazard& hazard) {
   const float cx = circle.center.x, cy = circle.center.y, r = circle.radius;
   const Box b{cx - r, cy - r, cx + r, cy + r};
-  const auto& v = hazard.shape->vertices;
-  const std::size_t n = v.size();
-  if (const auto* eb = hazard.geometry.edge_boxes()) {
-    BELTRA_INVARIANT(eb->len >= 4 * n, "edge boxes hold {} values for {} edges", eb->len, n);
-    const float* cols = eb->edge_boxes.get();
-    for (std::size_t start = 0; start < n; start += 64) {
-      const std::size_t count = n - start < 64 ? n - start : 64;
-      std::uint64_t mask = detail::overlap_mask64(cols, cols + n, cols + 2 * n, cols + 3 * n, start,
-                                                  count, b.x_min, b.y_min, b.x_max, b.y_max);
-      for (; mask != 0; mask &= mask - 1) {
-        const std::size_t i = start + static_cast<std::size_t>(std::countr_zero(mask));
-        if (edge_within(v[i], v[i + 1 == n ? 0 : i + 1], circle.center, r)) return true;
-      }
-    }
-  } else if (exterior_edges_within(*hazard.exterior_geometry().geometry, b, circle.center, r)) {
+  if (any_edge_near(hazard, b, [&](Point a, Point e) { return edge_within(a, e, circle.center, r); }))
     return true;
-  }
   const Rect& q = hazard.shape->bbox;
   if (b.x_min >= q.x_min && b.x_max <= q.x_max && b.y_min >= q.y_min && b.y_max <= q.y_max)
     return point_in_hazard_tolerant(hazard, circle.center);
