@@ -63,7 +63,41 @@ std::optional<GeometryError> find_duplicates(const std::vector<Point>& pts) {
   invariant_failure("a duplicate point exists");
 }
 
+// Whether two non-adjacent edges intersect, each pair tested as (lower index, higher index).
+// Edges whose extents along the sweep axis are disjoint fail the box test of edges_intersect,
+// so only pairs overlapping along that axis are tested: sorted by their lower end, each edge is
+// compared with the following ones until their lower end passes its upper end.
+bool any_intersection(const SPolygon& p) {
+  const std::size_t n = p.vertices.size();
+  const Rect spread = bounds(p.vertices);
+  const bool along_x = spread.width() >= spread.height();
+  struct Extent {
+    float lo, hi;
+    std::size_t edge;
+  };
+  std::vector<Extent> extents(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Edge e = p.edge(k);
+    const float a = along_x ? e.start.x : e.start.y;
+    const float b = along_x ? e.end.x : e.end.y;
+    extents[k] = {std::min(a, b), std::max(a, b), k};
+  }
+  std::sort(extents.begin(), extents.end(),
+            [](const Extent& a, const Extent& b) { return a.lo < b.lo; });
+  for (std::size_t u = 0; u < n; ++u) {
+    for (std::size_t w = u + 1; w < n && !(extents[w].lo > extents[u].hi); ++w) {
+      const std::size_t i = std::min(extents[u].edge, extents[w].edge);
+      const std::size_t j = std::max(extents[u].edge, extents[w].edge);
+      if (j == i + 1 || (i == 0 && j == n - 1)) continue;  // adjacent
+      if (edges_intersect(p.edge(i), p.edge(j))) return true;
+    }
+  }
+  return false;
+}
+
+// The first intersecting pair of non-adjacent edges in lexicographic order.
 std::optional<GeometryError> find_intersection(const SPolygon& p) {
+  if (!any_intersection(p)) return std::nullopt;
   const std::size_t n = p.vertices.size();
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 2; j < n; ++j) {
@@ -71,7 +105,7 @@ std::optional<GeometryError> find_intersection(const SPolygon& p) {
       if (edges_intersect(p.edge(i), p.edge(j)))
         return GeometryError(GeometryError::IntersectingEdges{i, j});
     }
-  return std::nullopt;
+  invariant_failure("an intersecting pair of edges exists");
 }
 
 float shoelace_sum(const std::vector<Point>& v) {

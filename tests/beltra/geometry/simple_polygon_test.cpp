@@ -1,6 +1,8 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -60,6 +62,60 @@ TEST(SPolygonNew, ValidationErrors) {
     ASSERT_FALSE(r.ok()) << message;
     EXPECT_EQ(r.error().message(), message);
   }
+}
+
+// The self-intersection check reports the first intersecting pair of non-adjacent edges in
+// lexicographic order, as the plain scan over all pairs finds it; grid points make touching and
+// collinear edges frequent, stars give valid polygons.
+TEST(SPolygonNew, IntersectingEdgesAsThePlainScanFindsThem) {
+  std::uint32_t seed = 99;
+  auto rnd = [&](int m) {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(m));
+  };
+  int valid = 0, crossing = 0;
+  for (int it = 0; it < 600; ++it) {
+    const int n = 4 + rnd(40);
+    Pts pts;
+    for (int k = 0; k < n; ++k) {
+      if (it % 3 == 0) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+        const float r = 10.0f + static_cast<float>(rnd(10));
+        // Now and then a vertex thrown across the polygon.
+        const float f = rnd(8) == 0 ? -0.5f : 1.0f;
+        pts.push_back({f * r * std::cos(a), f * r * std::sin(a) * (it % 2 == 0 ? 1.0f : 0.1f)});
+      } else {
+        pts.push_back({static_cast<float>(rnd(12)), static_cast<float>(rnd(it % 2 == 0 ? 12 : 3))});
+      }
+    }
+    // The scan sees the points left by the near-duplicate elimination.
+    Pts kept = pts;
+    eliminate_near_duplicates(kept);
+    const int m = static_cast<int>(kept.size());
+    std::string expected;
+    for (int i = 0; i < m && expected.empty(); ++i)
+      for (int j = i + 2; j < m && expected.empty(); ++j) {
+        if (i == 0 && j == m - 1) continue;
+        const Edge ei{kept[i], kept[(i + 1) % m]}, ej{kept[j], kept[(j + 1) % m]};
+        if (edges_intersect(ei, ej))
+          expected = fmt::format("simple polygon contains intersecting edges {} and {}", i, j);
+      }
+    const auto r = SPolygon::try_new(pts);
+    if (!r.ok() && (r.error().message().find("duplicate") != std::string::npos ||
+                    r.error().message().find("at least 3") != std::string::npos))
+      continue;  // refused before the intersection check
+    if (expected.empty()) {
+      if (r.ok()) ++valid;
+      EXPECT_TRUE(r.ok() || r.error().message().find("intersecting") == std::string::npos)
+          << r.error().message();
+    } else {
+      ++crossing;
+      ASSERT_FALSE(r.ok()) << expected;
+      EXPECT_EQ(r.error().message(), expected);
+    }
+  }
+  EXPECT_GT(valid, 50);
+  EXPECT_GT(crossing, 100);
 }
 
 TEST(SPolygonNew, RepeatedVerticesAreDropped) {
