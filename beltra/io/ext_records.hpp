@@ -109,12 +109,21 @@ struct ExtSPInstance {
   friend bool operator==(const ExtSPInstance&, const ExtSPInstance&) = default;
 };
 
+// A translation (x, y); in JSON an array of exactly two numbers. Held in 64 bits: an outline
+// far from the origin needs more digits than a 32-bit float has to keep its place to within
+// the gaps of the layout.
+struct ExtTranslation {
+  double x = 0.0;
+  double y = 0.0;
+  friend bool operator==(const ExtTranslation&, const ExtTranslation&) = default;
+};
+
 // Where a copy lies relative to the item's outline as the instance gives it: mirrored about
 // the x axis first when reflected, then rotated (degrees), then translated.
 struct ExtTransformation {
   bool reflected = false;
   float rotation = 0.0f;
-  ExtPoint translation;
+  ExtTranslation translation;
   friend bool operator==(const ExtTransformation&, const ExtTransformation&) = default;
 };
 

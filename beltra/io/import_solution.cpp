@@ -7,6 +7,7 @@
 
 #include "beltra/geometry/d_transformation.hpp"
 #include "beltra/geometry/transformation.hpp"
+#include "beltra/probs/spp/export.hpp"
 #include "beltra/util/invariant.hpp"
 
 namespace beltra {
@@ -63,17 +64,26 @@ Result<Solution> import_solution(const ExtSPSolution& ext, Problem& problem) {
     remaining[i] -= 1;
 
     const ExtTransformation& et = placed.transformation;
-    const DTransformation file_dt{et.rotation * k_deg_to_rad, {et.translation.x, et.translation.y}, et.reflected};
-    if (!std::isfinite(file_dt.rotation) || !std::isfinite(file_dt.translation.first) ||
-        !std::isfinite(file_dt.translation.second))
+    if (!std::isfinite(et.rotation) || !std::isfinite(et.translation.x) || !std::isfinite(et.translation.y))
       return fail(Error(fmt::format("solution places item {} with a non-finite transformation", placed.item_id)));
+    const DTransformation file_dt{et.rotation * k_deg_to_rad, {0.0f, 0.0f}, et.reflected};
 
-    // First undo the centring, then apply the file's transformation.
+    // First undo the centring, then apply the file's transformation: the turn and mirror come
+    // from the composed matrix; the translation is worked out in 64 bits, as the file's
+    // coordinates may lie far from the origin.
     const Item& item = instance.item(i);
-    const Transformation undo_centring = invert_transformation_matrix(transformation_from_dt(item.source_shape->pre_transform));
+    const DTransformation& centring = item.source_shape->pre_transform;
+    BELTRA_INVARIANT(centring.rotation == 0.0f && !centring.reflected, "centring must not turn the item");
+    const Transformation undo_centring = invert_transformation_matrix(transformation_from_dt(centring));
     const Transformation m = compose_transformation_matrices(undo_centring, transformation_from_dt(file_dt));
-    const DTransformation dt = dt_from_transformation(m);
-    if (!std::isfinite(dt.rotation) || !placement_representable(*item.shape, transformation_from_dt(dt)))
+    DTransformation dt = dt_from_transformation(m);
+    const ExtTranslation shift = input_frame_translation(et.rotation, et.reflected, {0.0f, 0.0f}, centring.translation);
+    const double tx = et.translation.x - shift.x;
+    const double ty = et.translation.y - shift.y;
+    constexpr double k_float_max = std::numeric_limits<float>::max();
+    const bool in_range = std::fabs(tx) <= k_float_max && std::fabs(ty) <= k_float_max;
+    if (in_range) dt.translation = {static_cast<float>(tx), static_cast<float>(ty)};
+    if (!in_range || !std::isfinite(dt.rotation) || !placement_representable(*item.shape, transformation_from_dt(dt)))
       return fail(Error(fmt::format("solution places item {} beyond the representable coordinates", placed.item_id)));
     placements.push_back(SPPlacement{i, dt});
   }

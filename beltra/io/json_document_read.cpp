@@ -65,6 +65,15 @@ float f32_of(const JsonScalar& v, std::size_t at) {
   }
 }
 
+double f64_of(const JsonScalar& v, std::size_t at) {
+  switch (v.kind) {
+    case JsonKind::U64: return static_cast<double>(v.u);
+    case JsonKind::I64: return static_cast<double>(v.i);
+    case JsonKind::F64: return v.f;
+    default: fail(invalid_type(v, "f64"), at);
+  }
+}
+
 std::uint64_t unsigned_of(const JsonScalar& v, std::size_t at, std::string_view expected) {
   if (v.kind == JsonKind::U64) return v.u;
   if (v.kind == JsonKind::I64) fail(fmt::format("invalid value: {}, expected {}", describe(v), expected), at);
@@ -472,6 +481,10 @@ class TextReader {
     const JsonScalar v = scalar("f32");
     return f32_of(v, c_.pos());
   }
+  double f64() {
+    const JsonScalar v = scalar("f64");
+    return f64_of(v, c_.pos());
+  }
   std::uint64_t u64() {
     const JsonScalar v = scalar("u64");
     return unsigned_of(v, c_.pos(), "u64");
@@ -532,6 +545,23 @@ class TextReader {
     return p;
   }
 
+  ExtTranslation translation() {
+    const int b = c_.peek();
+    if (b != '[') {
+      const JsonScalar v = scalar("a tuple of size 2");
+      c_.fail_read(invalid_type(v, "a tuple of size 2"));
+    }
+    c_.begin_array();
+    bool first = true;
+    ExtTranslation t;
+    expect_more(first, 0, "a tuple of size 2");
+    t.x = f64();
+    expect_more(first, 1, "a tuple of size 2");
+    t.y = f64();
+    c_.end_exact_array();
+    return t;
+  }
+
   ExtTransformation transformation() {
     ExtTransformation t;
     static constexpr std::string_view kArray = "struct ExtTransformation with 3 elements";
@@ -546,7 +576,7 @@ class TextReader {
           t.rotation = f32();
         } else if (key == "translation") {
           check_new(has_translation, "translation");
-          t.translation = point();
+          t.translation = translation();
         } else {
           return false;
         }
@@ -563,7 +593,7 @@ class TextReader {
     expect_more(first, 1, kArray);
     t.rotation = f32();
     expect_more(first, 2, kArray);
-    t.translation = point();
+    t.translation = translation();
     c_.end_exact_array();
     return t;
   }

@@ -34,6 +34,10 @@ class PrettyWriter {
     separate();
     append_json_float(out_, v);
   }
+  void value_double(double v) {
+    separate();
+    append_json_float(out_, v);
+  }
   void value_u64(std::uint64_t v) {
     separate();
     const fmt::format_int digits(v);
@@ -215,7 +219,10 @@ void write_placed_item(PrettyWriter& w, const ExtPlacedItem& p) {
   w.key("rotation");
   w.value_float(p.transformation.rotation);
   w.key("translation");
-  write_point(w, p.transformation.translation);
+  w.begin_array();
+  w.value_double(p.transformation.translation.x);
+  w.value_double(p.transformation.translation.y);
+  w.end_array();
   w.end_object();
   w.end_object();
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "beltra/io/import.hpp"
+#include "beltra/io/json_document.hpp"
 #include "beltra/probs/spp/export.hpp"
 #include "tests/beltra/entities/model_fixtures.hpp"
 
@@ -36,7 +37,7 @@ Problem fresh_problem() {
 }
 
 ExtPlacedItem placed(std::uint64_t id, float rotation_deg, float x, float y, bool reflected = false) {
-  return ExtPlacedItem{id, ExtTransformation{reflected, rotation_deg, ExtPoint{x, y}}};
+  return ExtPlacedItem{id, ExtTransformation{reflected, rotation_deg, ExtTranslation{x, y}}};
 }
 
 ExtSPSolution solution_of(float width, std::vector<ExtPlacedItem> items) {
@@ -57,6 +58,76 @@ float angle_diff(float a, float b) {
 }
 
 }  // namespace
+
+// Outlines far from the origin: the written poses, applied to the input coordinates, cover what
+// the centred copies cover in the layout, and reading the file back restores the layout. 32-bit
+// poses are off by about a hundredth here, more than the gaps between touching items.
+TEST(WarmStart, FarFromTheOriginTheFileKeepsTheLayout) {
+  constexpr float kOff = 1e5f;
+  const ExtSPInstance far = ext_instance(
+      {
+          ext_item(1, 3, ext_rect(kOff, kOff, 14, 14), continuous()),
+          ext_item(2, 2, ext_poly({{kOff, kOff}, {kOff + 9, kOff}, {kOff + 9, kOff + 5}}), discrete({0, 90, 180, 270}), {0}),
+      },
+      40);
+  auto make = [&] {
+    Result<Instance> inst = import_instance(far);
+    EXPECT_TRUE(inst.ok()) << inst.error().report();
+    Result<Problem> p = Problem::create(std::move(inst).value());
+    EXPECT_TRUE(p.ok());
+    return std::move(p).value();
+  };
+  Problem p = make();
+  ASSERT_TRUE(p.change_strip_width(60).ok());
+  p.place_item({0, {kPi, {7, 7}, false}});
+  p.place_item({0, {kPi / 2, {21, 7}, false}});
+  p.place_item({0, {-kPi / 2, {35, 7}, false}});
+  p.place_item({1, {kPi, {5, 30}, true}});
+  p.place_item({1, {kPi / 2, {20, 30}, false}});
+  const Solution original = p.save();
+
+  const std::string text = write_output_document(ExtSPOutput{far, export_layout(original, original.time_stamp)});
+  Result<ParsedDocument> parsed = parse_input_json(text);
+  ASSERT_TRUE(parsed.ok()) << parsed.error().report();
+  ASSERT_TRUE(parsed->solution.has_value());
+
+  std::vector<const PlacedItem*> before;
+  for (const auto& e : p.layout().placed_items()) before.push_back(&e.value);
+  ASSERT_EQ(parsed->solution->layout.placed_items.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(k);
+    const ExtTransformation& t = parsed->solution->layout.placed_items[k].transformation;
+    const auto [c, s] = cos_sin_degrees(t.rotation);
+    const auto& input = before[k]->item->source_shape->shape.vertices;
+    const auto& placed = before[k]->shape->vertices;
+    // The same region: every written input vertex is a vertex of the placed copy.
+    for (const Point& v : input) {
+      const double y = t.reflected ? -static_cast<double>(v.y) : v.y;
+      const double x = c * v.x - s * y + t.translation.x;
+      const double yy = s * v.x + c * y + t.translation.y;
+      double nearest = 1e9;
+      for (const Point& q : placed) nearest = std::min(nearest, std::hypot(x - q.x, yy - q.y));
+      EXPECT_LT(nearest, 1e-4) << "(" << v.x << ", " << v.y << ")";
+    }
+  }
+
+  Problem q = make();
+  Result<Solution> imported = import_solution(*parsed->solution, q);
+  ASSERT_TRUE(imported.ok()) << imported.error().report();
+  std::vector<const PlacedItem*> after;
+  for (const auto& e : q.layout().placed_items()) after.push_back(&e.value);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    SCOPED_TRACE(k);
+    const auto& va = after[k]->shape->vertices;
+    const auto& vb = before[k]->shape->vertices;
+    ASSERT_EQ(va.size(), vb.size());
+    for (std::size_t v = 0; v < va.size(); ++v) {
+      EXPECT_NEAR(va[v].x, vb[v].x, 1e-4f);
+      EXPECT_NEAR(va[v].y, vb[v].y, 1e-4f);
+    }
+  }
+}
 
 TEST(WarmStart, ExportThenImportGivesBackThePlacements) {
   Problem p = fresh_problem();
