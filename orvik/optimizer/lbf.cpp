@@ -50,6 +50,11 @@ beltra::Result<LBFBuilder> LBFBuilder::create(beltra::Instance instance, Xoshiro
   return LBFBuilder(std::move(instance), std::move(problem).value(), rng);
 }
 
+LBFBuilder LBFBuilder::completing(beltra::Problem problem, Xoshiro256pp rng) {
+  beltra::Instance instance = problem.instance();
+  return LBFBuilder(std::move(instance), std::move(problem), rng);
+}
+
 std::vector<std::size_t> LBFBuilder::placement_order() const {
   const auto& items = instance_.items;
   std::vector<float> key(items.size());

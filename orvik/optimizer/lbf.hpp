@@ -29,6 +29,9 @@ class LBFBuilder {
  public:
   // The builder, or the error of building the problem from the instance.
   static beltra::Result<LBFBuilder> create(beltra::Instance instance, Xoshiro256pp rng);
+  // A builder whose construction places only the copies still missing from `problem`'s layout,
+  // around the items already there (a warm start that places fewer copies than the demand).
+  static LBFBuilder completing(beltra::Problem problem, Xoshiro256pp rng);
 
   // Places every demanded copy and cuts the strip; the builder with the initial layout in its
   // problem, or the construction's error.

@@ -15,6 +15,7 @@
 #include "orvik/optimizer/explore.hpp"
 #include "orvik/optimizer/lbf.hpp"
 #include "orvik/optimizer/separator.hpp"
+#include "orvik/quantify/tracker.hpp"
 #include "orvik/util/io.hpp"
 #include "orvik/util/svg_exporter.hpp"
 
@@ -25,6 +26,19 @@ namespace {
 constexpr const char* kOutputDir = "output";
 // The longest name for which "final_{name}.json" still fits the usual 255-byte file-name limit.
 constexpr std::size_t kMaxNameBytes = 255 - 11;
+
+std::uint64_t total_missing(const beltra::Problem& problem) {
+  std::uint64_t n = 0;
+  for (const std::uint64_t q : problem.missing_item_qtys()) n += q;
+  return n;
+}
+
+bool is_overlap_free(const beltra::Instance& instance, const beltra::Solution& solution) {
+  auto problem = beltra::Problem::create(instance);
+  if (!problem) return false;
+  problem->restore(solution);
+  return CollisionTracker(problem->layout()).get_total_loss() == 0.0f;
+}
 
 beltra::Status run_sequence(std::string_view input_text, const RunConfig& config, Xoshiro256pp& master_rng) {
   // Input.
@@ -63,7 +77,18 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
     auto fresh = beltra::Problem::create(std::move(instance));
     if (!fresh) return std::move(fresh).error();
     fresh->restore(*warm_start);
-    problem.emplace(std::move(fresh).value());
+    const std::uint64_t missing = total_missing(*fresh);
+    if (missing == 0) {
+      problem.emplace(std::move(fresh).value());
+    } else {
+      // The optimisation never adds items: copies the solution leaves out are placed first.
+      LOG_WARN("orvik::optimizer", "[OPT] warm-start solution places {} of {} copies, placing the other {}",
+               fresh->instance().total_item_qty() - missing, fresh->instance().total_item_qty(), missing);
+      auto completed = LBFBuilder::completing(std::move(fresh).value(), master_rng.child()).construct();
+      if (!completed) return std::move(completed).error();
+      LBFBuilder builder = std::move(completed).value();
+      problem.emplace(std::move(builder.problem()));
+    }
   } else {
     auto builder = LBFBuilder::create(std::move(instance), master_rng.child());
     if (!builder) return std::move(builder).error();
@@ -94,6 +119,14 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   Separator compressor(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
   const beltra::Solution final_solution =
       compress(compressor, narrowest, *exporter, terminator, config.early_termination, config.compression_time);
+
+  // Only a warm start can begin with overlapping items; when the phases never got rid of them
+  // the result is no packing and is not written.
+  if (warm_start && !is_overlap_free(compressor.problem().instance(), final_solution))
+    return beltra::Error(fmt::format(
+        "the warm-start layout could not be made overlap-free at strip width {:.3f} before the run ended; no "
+        "solution written",
+        final_solution.strip_width()));
 
   // Export.
   return export_final_json(final_solution, ext_instance, kOutputDir);

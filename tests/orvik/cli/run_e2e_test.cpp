@@ -178,6 +178,51 @@ TEST(RunE2E, PacksTheExampleAndWarmStartsFromItsResult) {
   EXPECT_LE(warm_width, width);
 }
 
+// A hand-written warm start: the example's instance with a solution of the given width that
+// places copies[id] copies of each item on top of each other.
+std::string warm_example(float width, const std::vector<int>& copies) {
+  std::string text = example_instance();
+  const auto end = text.rfind('}');
+  EXPECT_NE(end, std::string::npos);
+  std::string placed;
+  for (std::size_t id = 0; id < copies.size(); ++id)
+    for (int k = 0; k < copies[id]; ++k)
+      placed += fmt::format("{}{{\"item_id\": {}, \"transformation\": {{\"rotation\": 0, \"translation\": [1, 1]}}}}",
+                            placed.empty() ? "" : ", ", id);
+  text.replace(end, 1,
+               fmt::format(", \"solution\": {{\"strip_width\": {}, \"layout\": {{\"container_id\": 0, \"placed_items\": [{}], "
+                           "\"density\": 0}}, \"density\": 0, \"run_time_sec\": 0}}}}",
+                           width, placed));
+  return text;
+}
+
+TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
+  {
+    // Copies the solution leaves out are placed before the optimisation starts.
+    ScratchDir dir;
+    write_text(dir.path() / "warm.json", warm_example(30, {1}));
+    const CliRun run = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+    ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
+    EXPECT_NE(run.stdout_text.find("[OPT] warm-start solution places 1 of 13 copies, placing the other 12"),
+              std::string::npos);
+    check_final_document(dir.path() / "output" / "final_example.json");
+  }
+  {
+    // Every copy on one spot in a strip far too narrow to part them: no feasible layout is ever
+    // found, and none is written.
+    ScratchDir dir;
+    write_text(dir.path() / "warm.json", warm_example(3, {3, 4, 2, 2, 2}));
+    fs::create_directories(dir.path() / "output");
+    write_text(dir.path() / "output" / "final_example.json", "earlier result");
+    const CliRun run = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(run.stderr_text.rfind("Error: the warm-start layout could not be made overlap-free at strip width 3.000", 0),
+              0u)
+        << run.stderr_text;
+    EXPECT_EQ(read_file(dir.path() / "output" / "final_example.json"), "earlier result");
+  }
+}
+
 TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
   std::vector<std::string> layouts;
   for (int k = 0; k < 2; ++k) {
