@@ -10,6 +10,7 @@
 #include "orvik/optimizer/lbf.hpp"
 #include "orvik/optimizer/separator.hpp"
 #include "orvik/optimizer/solution_listener.hpp"
+#include "orvik/optimizer/thread_pool.hpp"
 
 namespace {
 
@@ -82,5 +83,12 @@ void BM_Separate(benchmark::State& state) {
   state.counters["evals/iter"] = static_cast<double>(evals) / static_cast<double>(iterations);
 }
 BENCHMARK(BM_Separate)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The pool's own cost per run: start every thread on an empty task and wait for all of them.
+void BM_PoolRoundTrip(benchmark::State& state) {
+  ThreadPool pool(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) pool.run_each([](std::size_t k) { benchmark::DoNotOptimize(k); });
+}
+BENCHMARK(BM_PoolRoundTrip)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

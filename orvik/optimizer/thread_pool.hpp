@@ -2,7 +2,12 @@
 // A fixed pool of threads for one parallel loop shape: every run hands thread k the task index k,
 // for k = 0 .. size() - 1, and returns once all of them are done. The separator uses one pool per
 // separator, with one thread per worker, so no thread is shared with any other pool.
-#include <condition_variable>
+//
+// Runs follow each other closely (the separator's iterations), and waking a sleeping thread
+// costs far more than the caller's work between two runs. So every wait polls for a while
+// before it blocks, and sleepers are woken ahead of time: the threads when a run ends (the next
+// one usually starts soon), the caller when only one task is left.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -38,15 +43,20 @@ class ThreadPool {
   using RawTask = void (*)(void*, std::size_t);
   void run_raw(RawTask fn, void* ctx);
   void thread_main(std::size_t k);
+  void wake_threads();
+  void stop_threads();
 
-  std::mutex mutex_;
-  std::condition_variable start_cv_;
-  std::condition_variable done_cv_;
-  std::uint64_t generation_ = 0;
-  std::size_t pending_ = 0;
-  bool stopping_ = false;
+  // Written by the caller before it bumps `generation_`; read by the threads once they see it.
   RawTask fn_ = nullptr;
   void* ctx_ = nullptr;
+  bool stopping_ = false;
+  // Bumped to start a run (and to stop).
+  alignas(64) std::atomic<std::uint32_t> generation_{0};
+  // Bumped with every start and when a run ends; sleeping threads wait on it.
+  alignas(64) std::atomic<std::uint32_t> wake_{0};
+  // Tasks of the current run not yet done.
+  alignas(64) std::atomic<std::uint32_t> pending_{0};
+  alignas(64) std::mutex error_mutex_;
   std::exception_ptr error_;
   std::vector<std::thread> threads_;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -29,6 +30,24 @@ TEST(ThreadPool, EveryIndexRunsOnceOnItsOwnThreadInEveryRun) {
       EXPECT_FALSE(std::set<std::thread::id>(ids.begin(), ids.end()).contains(std::this_thread::get_id()));
     }
     EXPECT_EQ(ids, first);  // thread k always serves index k
+  }
+}
+
+// Runs after idle gaps long enough for every thread to block, and runs whose tasks end far apart
+// (the caller is woken early and then again), each complete: no wake-up is lost on either side.
+TEST(ThreadPool, RunsCompleteAfterIdleGapsAndWithUnevenTasks) {
+  for (std::size_t n : {1u, 2u, 5u}) {
+    SCOPED_TRACE(n);
+    ThreadPool pool(n);
+    std::vector<int> hits(n, 0);
+    for (int run = 0; run < 40; ++run) {
+      if (run % 4 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      pool.run_each([&](std::size_t k) {
+        if (run % 2 == 1) std::this_thread::sleep_for(std::chrono::microseconds(200 * (k + 1) * (k + 1)));
+        ++hits[k];
+      });
+      for (std::size_t k = 0; k < n; ++k) EXPECT_EQ(hits[k], run + 1);
+    }
   }
 }
 
