@@ -128,8 +128,10 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
     bool feasible = false;
     std::uint64_t n_iter_no_imprv = 0;
     while (n_iter_no_imprv < config_.iter_no_imprv_limit) {
-      const float l_old = tracker_.get_total_loss();
-      const float wl_old = tracker_.get_total_weighted_loss();
+      // Only the DEBUG line below reads them.
+      const bool debug = beltra::log::enabled(beltra::log::Level::Debug);
+      const float l_old = debug ? tracker_.get_total_loss() : 0.0f;
+      const float wl_old = debug ? tracker_.get_total_weighted_loss() : 0.0f;
 
       const beltra::Solution master = problem_.save();
       const MoveStats step = move_workers(master);
@@ -144,7 +146,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
       step_counter.fetch_add(1, std::memory_order_seq_cst);
 
       const float l = tracker_.get_total_loss();
-      const float wl = tracker_.get_total_weighted_loss();
+      const float wl = debug ? tracker_.get_total_weighted_loss() : 0.0f;
       LOG_DEBUG(kTarget, "[SEP] [s:{},i:{}] ( ) l: {} -> {}, wl: {} -> {}, (min l: {})", strikes, iter,
                 compact_number(l_old), compact_number(l), compact_number(wl_old), compact_number(wl),
                 compact_number(min_loss));
