@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "beltra/collision_detection/hazards/collector.hpp"
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/geometry/transformation.hpp"
 #include "beltra/log/log.hpp"
 #include "beltra/util/invariant.hpp"
@@ -64,7 +65,7 @@ float large_item_cutoff(const beltra::Instance& instance) {
   for (const Entry& e : items) {
     running += static_cast<float>(e.demand) * e.area;
     if (running > kLargeItemAreaShare * total) {
-      LOG_DEBUG("orvik::optimizer::explore", "[DSRP] cutoff ch area: {}, for item idx: {}, bbox: {}", e.area,
+      LOG_DEBUG(kTarget, "[DSRP] cutoff ch area: {}, for item idx: {}, bbox: {}", beltra::display_float(e.area),
                 e.id, instance.item(e.id).shape->bbox.debug());
       return e.area;
     }
@@ -184,11 +185,11 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
                  separator.problem().density() * 100.0f);
         best_width = current_width;
         if (front_feasible)
-          feasible.push_back(result.solution);
+          feasible.push_back(std::move(result.solution));
         else
-          feasible.back() = result.solution;
+          feasible.back() = std::move(result.solution);
         front_feasible = true;
-        listener.report(ReportKind::ExplFeasible, result.solution);
+        listener.report(ReportKind::ExplFeasible, feasible.back());
       }
       const float next_width = current_width * kShrinkFactor;
       if (next_width >= current_width || lower_bound > next_width) {
