@@ -82,6 +82,7 @@ MoveStats Separator::move_workers(const beltra::Solution& master) {
     SeparatorWorker& worker = workers_[k];
     worker.load(master, master_tracker);
     outcomes_[k].stats = worker.move_items();
+    outcomes_[k].loss = worker.tracker.get_total_loss();
     outcomes_[k].weighted_loss = worker.tracker.get_total_weighted_loss();
   });
   MoveStats total;
@@ -139,14 +140,16 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
       totals.evaluations += step.evaluations;
       LOG_DEBUG(kTarget, "[MOD] optimizers w_o's: {}", weighted_loss_list(workers_));
 
-      const SeparatorWorker& winner = workers_[best_worker()];
+      const std::size_t best_k = best_worker();
+      const SeparatorWorker& winner = workers_[best_k];
       problem_.restore(winner.problem.save());
       tracker_ = winner.tracker;
 
       step_counter.fetch_add(1, std::memory_order_seq_cst);
 
-      const float l = tracker_.get_total_loss();
-      const float wl = debug ? tracker_.get_total_weighted_loss() : 0.0f;
+      // The totals of the adopted tracker, summed by its worker in the same order.
+      const float l = outcomes_[best_k].loss;
+      const float wl = outcomes_[best_k].weighted_loss;
       LOG_DEBUG(kTarget, "[SEP] [s:{},i:{}] ( ) l: {} -> {}, wl: {} -> {}, (min l: {})", strikes, iter,
                 compact_number(l_old), compact_number(l), compact_number(wl_old), compact_number(wl),
                 compact_number(min_loss));

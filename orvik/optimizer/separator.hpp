@@ -103,6 +103,7 @@ class Separator {
   // Per worker, written by its own thread during a parallel step.
   struct WorkerOutcome {
     MoveStats stats;
+    float loss = 0.0f;  // the tracker's totals after the move pass
     float weighted_loss = 0.0f;
   };
   std::vector<WorkerOutcome> outcomes_;
