@@ -1,5 +1,6 @@
 #include "beltra/io/import_solution.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -15,6 +16,7 @@ namespace beltra {
 namespace {
 
 constexpr float k_deg_to_rad = 0.017453292f;
+constexpr double k_rad_to_deg = 57.29577951308232;
 
 // Whether the shape placed by t still has a valid bounding box: finite coordinates that do not
 // collapse onto each other (a huge translation would make every vertex round to one value).
@@ -32,6 +34,20 @@ bool placement_representable(const SPolygon& shape, const Transformation& t) {
     y_max = std::max(y_max, p.y);
   }
   return x_min < x_max && y_min < y_max;
+}
+
+// Whether a placement rotated by `degrees` is one the rotation set allows; written rotations
+// carry the rounding of the radian-to-degree conversion, so a small tolerance applies.
+bool rotation_allowed(const RotationSet& set, float degrees) {
+  constexpr double k_tolerance_deg = 1e-3;
+  auto near = [&](double allowed_deg) {
+    const double d = std::fmod(std::fabs(static_cast<double>(degrees) - allowed_deg), 360.0);
+    return std::min(d, 360.0 - d) <= k_tolerance_deg;
+  };
+  if (set.is_continuous()) return true;
+  if (set.is_none()) return near(0.0);
+  return std::any_of(set.angles.begin(), set.angles.end(),
+                     [&](float radians) { return near(static_cast<double>(radians) * k_rad_to_deg); });
 }
 
 }  // namespace
@@ -66,12 +82,19 @@ Result<Solution> import_solution(const ExtSPSolution& ext, Problem& problem) {
     const ExtTransformation& et = placed.transformation;
     if (!std::isfinite(et.rotation) || !std::isfinite(et.translation.x) || !std::isfinite(et.translation.y))
       return fail(Error(fmt::format("solution places item {} with a non-finite transformation", placed.item_id)));
+    // The optimisation keeps the rotations it is given, so one the item does not allow would
+    // reach the result.
+    const Item& item = instance.item(i);
+    if (et.reflected && !item.allowed_reflected_rotations)
+      return fail(Error(fmt::format("solution mirrors item {}, which may not be mirrored", placed.item_id)));
+    if (!rotation_allowed(et.reflected ? *item.allowed_reflected_rotations : item.allowed_rotations, et.rotation))
+      return fail(Error(fmt::format("solution places item {} with rotation {} degrees, which the item does not allow",
+                                    placed.item_id, et.rotation)));
     const DTransformation file_dt{et.rotation * k_deg_to_rad, {0.0f, 0.0f}, et.reflected};
 
     // First undo the centring, then apply the file's transformation: the turn and mirror come
     // from the composed matrix; the translation is worked out in 64 bits, as the file's
     // coordinates may lie far from the origin.
-    const Item& item = instance.item(i);
     const DTransformation& centring = item.source_shape->pre_transform;
     BELTRA_INVARIANT(centring.rotation == 0.0f && !centring.reflected, "centring must not turn the item");
     const Transformation undo_centring = invert_transformation_matrix(transformation_from_dt(centring));

@@ -134,8 +134,8 @@ TEST(WarmStart, ExportThenImportGivesBackThePlacements) {
   ASSERT_TRUE(p.change_strip_width(30).ok());
   p.place_item({0, {kPi / 2, {3, 4}, false}});
   p.place_item({1, {kPi, {10, 5}, true}});
-  p.place_item({1, {-2.5f, {14.5f, 2.25f}, false}});
-  p.place_item({2, {1.234f, {20, 7}, true}});
+  p.place_item({1, {-kPi, {14.5f, 2.25f}, false}});
+  p.place_item({2, {1.234f, {20, 7}, false}});
   p.place_item({1, {0.0f, {25, 1}, false}});
   const Solution original = p.save();
   const ExtSPSolution ext = export_layout(original, original.time_stamp);
@@ -187,6 +187,14 @@ TEST(WarmStart, PlacesTheInputShapeWhereTheFileSays) {
   Result<Solution> partial = import_solution(solution_of(5, {placed(9, 0, 100, -40)}), q);
   ASSERT_TRUE(partial.ok());
   EXPECT_EQ(q.missing_item_qtys(), (std::vector<std::uint64_t>{1, 2, 2}));
+  // Allowed rotations in other spellings: negative, beyond a turn, rounded; mirrored ones by
+  // twice an axis plus an allowed rotation.
+  Problem r = std::move(Problem::create(std::move(import_instance(warm_instance())).value())).value();
+  Result<Solution> spelled = import_solution(
+      solution_of(30, {placed(7, -270, 5, 5), placed(9, 539.9999f, 10, 5), placed(9, -0.0002f, 15, 5),
+                       placed(9, 90, 20, 5, true), placed(3, 123.4f, 25, 5)}),
+      r);
+  EXPECT_TRUE(spelled.ok()) << spelled.error().report();
 }
 
 TEST(WarmStart, RejectedSolutionsLeaveTheProblemAsItWas) {
@@ -207,6 +215,13 @@ TEST(WarmStart, RejectedSolutionsLeaveTheProblemAsItWas) {
        "solution places item 3 with a non-finite transformation"},
       {"translation too large to hold the shape", solution_of(20, {placed(3, 0, 1e30f, 5)}),
        "solution places item 3 beyond the representable coordinates"},
+      // Rotations the item does not allow would reach the result unchanged.
+      {"rotation not in the list", solution_of(20, {placed(9, 0, 1, 1), placed(9, 33.5f, 5, 5)}),
+       "solution places item 9 with rotation 33.5 degrees, which the item does not allow"},
+      {"mirrored rotation not allowed", solution_of(20, {placed(9, 45, 5, 5, true)}),
+       "solution places item 9 with rotation 45 degrees, which the item does not allow"},
+      {"mirrored item without axes", solution_of(20, {placed(3, 10, 5, 5, true)}),
+       "solution mirrors item 3, which may not be mirrored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
