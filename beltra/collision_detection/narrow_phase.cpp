@@ -62,7 +62,7 @@ unsigned outcode(Point p, const Box& i) {
 // Calls f(start, end) for the hazard's edges whose box overlaps q, until f returns true; returns
 // whether it did. Edge boxes are filtered 64 at a time, exterior edges chain by chain.
 template <class F>
-bool any_edge_near(const Hazard& h, const Box& q, F&& f) {
+[[gnu::always_inline]] inline bool any_edge_near(const Hazard& h, const Box& q, F&& f) {
   const auto& v = h.shape->vertices;
   const std::size_t n = v.size();
   if (const auto* eb = h.geometry.edge_boxes()) {
