@@ -153,6 +153,30 @@ TEST(Explore, OverlappingStartIsReplacedByTheFirstFeasibleSolution) {
   for (const auto& s : found) EXPECT_TRUE(feasible_by_engine(s));
 }
 
+TEST(Explore, LowerBoundAboveTheNextWidthStopsAfterTheFirstSeparation) {
+  // One bar of width 9 that may not rotate: no strip narrower than 9 holds it.
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "bar", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 9, "height": 2}}, "demand": 1}]
+  })");
+  inst.strip.width = 9.001f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {4.5f, 1.5f}, false}});
+  Separator sep(std::move(problem), SeparatorConfig::exploration(1), Xoshiro256pp::seed_from_u64(2));
+  RecordingListener listener;
+  LogCapture log;
+  const std::uint64_t steps = step_counter.load();
+
+  const std::vector<beltra::Solution> found = explore(sep, listener, Terminator::unregistered(), std::nullopt);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].strip_width(), 9.001f);
+  EXPECT_EQ(step_counter.load() - steps, 1u);
+  EXPECT_EQ(log.count("[EXPL] stopping at strip width lower bound: 9.000"), 1u);
+  EXPECT_EQ(log.count("[EXPL] shrinking strip"), 0u);
+  EXPECT_EQ(sep.problem().strip_width(), 9.001f);
+}
+
 // Two large items unlike in area and diameter, and small items (demand 2).
 constexpr const char* k_swap_instance = R"({
   "name": "swap",
