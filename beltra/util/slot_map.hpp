@@ -112,12 +112,6 @@ class SlotMap {
     return out;
   }
 
-  void clear() {
-    slots_.resize(1);
-    free_head_ = 1;
-    count_ = 0;
-  }
-
   // Occupied slots in ascending index: f(key, value).
   template <class F>
   void for_each(F&& f) const {
