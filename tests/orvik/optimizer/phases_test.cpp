@@ -72,6 +72,20 @@ Separator feasible_separator(float width, SeparatorConfig config, std::uint64_t 
   return Separator(std::move(first).into_problem(), config, Xoshiro256pp::seed_from_u64(seed + 1));
 }
 
+// One bar of width 9 that may not rotate, placed in a 9.001 strip: the lower bound is 9 (less a
+// tiny slack), so no shrink of the strip can succeed.
+Separator bar_separator(SeparatorConfig config) {
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "bar", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 9, "height": 2}}, "demand": 1}]
+  })");
+  inst.strip.width = 9.001f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {4.5f, 1.5f}, false}});
+  return Separator(std::move(problem), config, Xoshiro256pp::seed_from_u64(2));
+}
+
 std::vector<ReportKind> without_improving(const std::vector<ReportKind>& kinds) {
   std::vector<ReportKind> out;
   for (ReportKind k : kinds)
@@ -154,16 +168,7 @@ TEST(Explore, OverlappingStartIsReplacedByTheFirstFeasibleSolution) {
 }
 
 TEST(Explore, LowerBoundAboveTheNextWidthStopsAfterTheFirstSeparation) {
-  // One bar of width 9 that may not rotate: no strip narrower than 9 holds it.
-  beltra::Instance inst = test::instance_from_json(R"({
-    "name": "bar", "min_item_separation": 0.0, "strip_height": 10,
-    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 9, "height": 2}}, "demand": 1}]
-  })");
-  inst.strip.width = 9.001f;
-  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-  problem.place_item({0, {0.0f, {4.5f, 1.5f}, false}});
-  Separator sep(std::move(problem), SeparatorConfig::exploration(1), Xoshiro256pp::seed_from_u64(2));
+  Separator sep = bar_separator(SeparatorConfig::exploration(1));
   RecordingListener listener;
   LogCapture log;
   const std::uint64_t steps = step_counter.load();
@@ -289,17 +294,7 @@ TEST(Compress, StoppedTerminatorReturnsTheInitialSolution) {
 }
 
 TEST(Compress, StopsAtTheLowerBound) {
-  // One bar of width 9 that may not rotate: the bound is 9 (less a tiny slack), so no shrink of
-  // a 9.001 strip can succeed.
-  beltra::Instance inst = test::instance_from_json(R"({
-    "name": "bar", "min_item_separation": 0.0, "strip_height": 10,
-    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 9, "height": 2}}, "demand": 1}]
-  })");
-  inst.strip.width = 9.001f;
-  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-  problem.place_item({0, {0.0f, {4.5f, 1.5f}, false}});
-  Separator sep(std::move(problem), SeparatorConfig::compression(1), Xoshiro256pp::seed_from_u64(2));
+  Separator sep = bar_separator(SeparatorConfig::compression(1));
   const beltra::Solution initial = sep.problem().save();
   RecordingListener listener;
   LogCapture log;
