@@ -44,11 +44,32 @@ ClipperLib::IntPoint to_grid(double x, double y) {
           static_cast<ClipperLib::cInt>(std::llround(y))};
 }
 
+// A full circle about c of the given radius, counter-clockwise, in chords of at most 0.1 rad.
+ClipperLib::Path circle(const DPoint& c, double radius) {
+  const long steps = std::lround(std::ceil(2.0 * M_PI * kArcStepsPerRad));
+  ClipperLib::Path out;
+  out.reserve(static_cast<std::size_t>(steps));
+  for (long i = 0; i < steps; ++i) {
+    const double t = 2.0 * M_PI * static_cast<double>(i) / static_cast<double>(steps);
+    out.push_back(to_grid(c.x + radius * std::cos(t), c.y + radius * std::sin(t)));
+  }
+  return out;
+}
+
 // The offset outline before its self-overlaps are resolved, in grid units: each edge moved by
 // delta along its outward normal; at a corner where the moved edges separate, an arc about the
 // vertex of round(angle x 10) equal chords; where they cross, a detour through the vertex (the
 // loop it forms has negative winding and disappears in the union).
-ClipperLib::Path raw_outline(const std::vector<DPoint>& v, double delta) {
+// A near-degenerate sliver rounded to floats can cross itself by a hair, so that its tip turns
+// the wrong way and looks like the end of a crack. When growing, such a reversing corner also
+// gets a circle (`caps`) joined to the result: every point within delta of a vertex belongs to
+// the grown shape anyway, so the circle is swallowed at a true crack and restores the tip.
+struct RawOffset {
+  ClipperLib::Path outline;
+  ClipperLib::Paths caps;
+};
+
+RawOffset raw_outline(const std::vector<DPoint>& v, double delta) {
   const std::size_t n = v.size();
   std::vector<DPoint> normals(n);  // normals[k]: outward unit normal of edge k -> k + 1
   for (std::size_t k = 0; k < n; ++k) {
@@ -59,7 +80,8 @@ ClipperLib::Path raw_outline(const std::vector<DPoint>& v, double delta) {
     const double len = std::hypot(dx, dy);
     normals[k] = len > 0.0 ? DPoint{dy / len, -dx / len} : DPoint{0.0, 0.0};
   }
-  ClipperLib::Path out;
+  RawOffset raw;
+  ClipperLib::Path& out = raw.outline;
   out.reserve(3 * n);
   for (std::size_t j = 0; j < n; ++j) {
     const DPoint& p = v[j];
@@ -82,11 +104,12 @@ ClipperLib::Path raw_outline(const std::vector<DPoint>& v, double delta) {
         }
       } else {
         out.push_back(to_grid(p.x, p.y));
+        if (delta > 0.0 && cos_a < 0.0) raw.caps.push_back(circle(p, delta));
       }
     }
     out.push_back(to_grid(p.x + nj.x * delta, p.y + nj.y * delta));
   }
-  return out;
+  return raw;
 }
 
 // A polygon with holes as the union returns it; rings closed (first point repeated last), in
@@ -119,12 +142,14 @@ double part_area(const OffsetPart& part) {
   return std::fabs(ring_area(part.outer) - holes);
 }
 
-// The region of positive winding of the outline, as outer rings with their holes. Touching
-// parts come out as separate polygons.
-std::vector<OffsetPart> resolve(const ClipperLib::Path& outline, double scale) {
+// The region of positive winding of the outline, joined with the caps, as outer rings with
+// their holes. Touching parts come out as separate polygons.
+std::vector<OffsetPart> resolve(const ClipperLib::Path& outline, const ClipperLib::Paths& caps,
+                                double scale) {
   ClipperLib::Clipper clipper;
   clipper.StrictlySimple(true);
   clipper.AddPath(outline, ClipperLib::ptSubject, true);
+  if (!caps.empty()) clipper.AddPaths(caps, ClipperLib::ptClip, true);
   ClipperLib::PolyTree tree;
   clipper.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftPositive, ClipperLib::pftPositive);
   std::vector<OffsetPart> parts;
@@ -159,7 +184,8 @@ Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode m
 
   std::vector<OffsetPart> parts;
   try {
-    parts = resolve(raw_outline(grid_vertices, delta * scale), scale);
+    const RawOffset raw = raw_outline(grid_vertices, delta * scale);
+    parts = resolve(raw.outline, raw.caps, scale);
   } catch (const std::exception& e) {
     return Error(fmt::format("offset failed: {}", e.what()));
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
@@ -23,6 +24,21 @@ const std::vector<Point> kUnitSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 // Area of the unit square inflated by r with every quarter-circle corner drawn as 16 chords.
 double rounded_square_area(double side, double r) {
   return side * side + 4.0 * side * r + 32.0 * r * r * std::sin(2.0 * M_PI / 64.0);
+}
+
+// Distance from q to the closest edge of the closed outline.
+double distance_to_outline(const std::vector<Point>& outline, Point q) {
+  double best = INFINITY;
+  for (std::size_t k = 0; k < outline.size(); ++k) {
+    const Point a = outline[k];
+    const Point b = outline[(k + 1) % outline.size()];
+    const double dx = double{b.x} - a.x, dy = double{b.y} - a.y;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0.0 ? ((double{q.x} - a.x) * dx + (double{q.y} - a.y) * dy) / len2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(a.x + t * dx - q.x, a.y + t * dy - q.y));
+  }
+  return best;
 }
 
 TEST(OffsetShape, InflatedSquareHasSixteenEqualChordsPerCorner) {
@@ -126,6 +142,22 @@ TEST(OffsetShape, AccurateOnTinyHugeAndFarAwayShapes) {
           << side << " " << shift;
       EXPECT_EQ(result->vertices.size(), 68u);
     }
+  }
+}
+
+TEST(OffsetShape, NeedleKeepsRoundCapsAtBothTips) {
+  // A needle of near-zero area whose float coordinates cross by a hair: vertex 0 turns like the
+  // end of a crack although nothing surrounds it.
+  const std::vector<Point> needle{{0.34339118f, 0.361756563f},
+                                  {0.617712915f, 0.650749683f},
+                                  {4.18976402f, 4.4138422f},
+                                  {3.09856558f, 3.26428413f}};
+  const float d = 0.1013021f;
+  auto result = offset_shape(needle, ShapeModifyMode::Inflate, d);
+  ASSERT_TRUE(result.ok()) << result.error().message();
+  for (std::size_t k = 0; k < needle.size(); ++k) {
+    EXPECT_TRUE(beltra::collides_with_point(*result, needle[k])) << "vertex " << k;
+    EXPECT_GE(distance_to_outline(result->vertices, needle[k]), 0.99 * d) << "vertex " << k;
   }
 }
 
