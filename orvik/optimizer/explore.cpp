@@ -170,7 +170,7 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
   std::vector<beltra::Solution> feasible{separator.problem().save()};
   // A warm start may overlap; the list then holds it only until the first feasible solution.
   bool front_feasible = separator.tracker().get_total_loss() == 0.0f;
-  listener.report(ReportKind::ExplFeasible, feasible.front());
+  listener.report(front_feasible ? ReportKind::ExplFeasible : ReportKind::ExplInfeasible, feasible.front());
   LOG_INFO(kTarget, "[EXPL] starting optimization with initial width: {:.3f} ({:.3f}%)", current_width,
            separator.problem().density() * 100.0f);
 

@@ -146,7 +146,7 @@ TEST(Explore, FailureLimitEndsThePhaseAfterThatManyFailures) {
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].strip_width(), 4.0f);
   EXPECT_EQ(without_improving(listener.kinds()),
-            (std::vector<ReportKind>{ReportKind::ExplFeasible, ReportKind::ExplInfeasible, ReportKind::ExplInfeasible,
+            (std::vector<ReportKind>{ReportKind::ExplInfeasible, ReportKind::ExplInfeasible, ReportKind::ExplInfeasible,
                                      ReportKind::ExplInfeasible}));
   EXPECT_EQ(log.count("[EXPL] unable to reach feasibility (width: 4.000"), 3u);
   EXPECT_EQ(log.count("selected from solution pool"), 2u);
@@ -165,6 +165,9 @@ TEST(Explore, OverlappingStartIsReplacedByTheFirstFeasibleSolution) {
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found.front().strip_width(), 12.0f);
   for (const auto& s : found) EXPECT_TRUE(feasible_by_engine(s));
+  // Nor is it drawn as a feasible one.
+  ASSERT_FALSE(listener.kinds().empty());
+  EXPECT_EQ(listener.kinds().front(), ReportKind::ExplInfeasible);
 }
 
 TEST(Explore, LowerBoundAboveTheNextWidthStopsAfterTheFirstSeparation) {
