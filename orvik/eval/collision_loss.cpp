@@ -22,6 +22,10 @@ const beltra::SPSurrogate& surrogate_of(const beltra::SPolygon& shape) {
   return *shape.surrogate;
 }
 
+// A collision is never free: a proxy that rounds to zero (a sliver whose hull area is 0 in float,
+// a shape so small that eps^2 underflows) becomes the smallest positive normal float.
+inline float at_least_smallest(float loss) { return loss == 0.0f ? std::numeric_limits<float>::min() : loss; }
+
 // max/min that take the first operand when the second is NaN.
 inline float max_keep_first(float a, float b) { return b > a ? b : a; }
 inline float min_keep_first(float a, float b) { return b < a ? b : a; }
@@ -74,7 +78,7 @@ float pair_proxy(const beltra::SPolygon& a, const beltra::SPolygon& b, float wei
   const float two_eps = 2.0f * eps;
   const float hull = std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sb.convex_hull_area));
   const auto value = [&](float s) {
-    const float v = std::sqrt(eps2 + s * k_pi) * hull;
+    const float v = at_least_smallest(std::sqrt(eps2 + s * k_pi) * hull);
     return Capped ? v * weight : v;
   };
 
@@ -140,7 +144,7 @@ float container_overlap_proxy(const beltra::SPolygon& a, const beltra::Rect& r) 
     k = std::sqrt(dx * dx + dy * dy) + area;
   }
   const float sk = std::sqrt(k);
-  return (sk + sk) * std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sa.convex_hull_area));
+  return at_least_smallest((sk + sk) * std::sqrt(std::sqrt(sa.convex_hull_area) * std::sqrt(sa.convex_hull_area)));
 }
 
 }  // namespace orvik

@@ -1,6 +1,7 @@
 #pragma once
 // Cheap overlap proxies shared by the collision tracker and the separation evaluator: always
-// strictly positive for a reported collision and growing with the depth of the overlap.
+// strictly positive for a reported collision (at least the smallest positive normal float, also
+// for slivers and tiny shapes) and growing with the depth of the overlap.
 #include "beltra/geometry/primitives/rect.hpp"
 #include "beltra/geometry/primitives/simple_polygon.hpp"
 

@@ -76,12 +76,14 @@ void CollisionTracker::recompute_loss_for_item(beltra::PlacedItemKey key, const 
   const beltra::SPolygon& shape = *placed.shape;
   beltra::HazardCollector collector(layout.placed_items().size() + 2);
   layout.cde().collect_poly_collisions(shape, collector);
-  collector.remove_by_entity(beltra::HazardEntity(beltra::PlacedItemEntity{placed.item->id, key, placed.d_transf}));
 
   const beltra::Rect container_box = layout.container().outer->bbox;
   for (const auto& entry : collector) {
     const beltra::HazardEntity& entity = entry.value;
     if (const beltra::PlacedItemEntity* pi = entity.placed_item()) {
+      // The item's own hazard. Skipped rather than required: a sliver whose edges are parallel
+      // in float need not collide with itself.
+      if (pi->pk == key) continue;
       const std::size_t j = index_of(pi->pk);
       const float loss = pair_overlap_proxy(shape, *layout.placed_item(pi->pk).shape);
       BELTRA_INVARIANT(loss > 0.0f, "loss for a collision should be > 0.0");

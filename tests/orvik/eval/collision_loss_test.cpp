@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "beltra/geometry/d_transformation.hpp"
 #include "beltra/geometry/fail_fast/sp_surrogate.hpp"
@@ -123,6 +124,22 @@ TEST(ContainerOverlapProxy, ProtrusionAndDistance) {
   }
   // Farther out means a larger loss.
   EXPECT_LT(container_overlap_proxy(cases[2].shape, container), container_overlap_proxy(cases[3].shape, container));
+}
+
+TEST(OverlapProxy, ASliverWithoutHullAreaStillGetsAPositiveLoss) {
+  // A near-collinear sliver whose hull area comes out as 0 in float; every product with it would
+  // be 0, yet a collision must never be free.
+  const SPolygon sliver = with_surrogate({{-0.103515267f, -0.0857394636f},
+                                          {0.582867861f, 0.48277697f},
+                                          {-0.0740415454f, -0.0613269806f},
+                                          {-0.273431361f, -0.226477325f}});
+  ASSERT_EQ(sliver.surrogate->convex_hull_area, 0.0f);
+  const SPolygon block = rect(0, 0, 1, 1);
+  const float least = std::numeric_limits<float>::min();
+  EXPECT_EQ(pair_overlap_proxy(sliver, block), least);
+  EXPECT_EQ(pair_overlap_proxy(block, sliver), least);
+  EXPECT_EQ(weighted_pair_overlap_proxy(sliver, block, 3.0f, 1.0f), 3.0f * least);
+  EXPECT_EQ(container_overlap_proxy(sliver, beltra::Rect{0, 0, 0.1f, 0.1f}), least);
 }
 
 TEST(OverlapProxyDeathTest, ShapeWithoutSurrogateStops) {

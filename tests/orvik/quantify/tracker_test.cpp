@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "orvik/eval/collision_loss.hpp"
 #include "tests/orvik/search_fixtures.hpp"
@@ -148,6 +149,26 @@ TEST(CollisionTracker, EmptyLayout) {
   EXPECT_EQ(t.get_total_loss(), 0.0f);
   EXPECT_EQ(t.get_total_weighted_loss(), 0.0f);
   t.update_weights();
+}
+
+// A near-collinear sliver whose hull area is 0 in float, turned so that its edges come out
+// parallel and its own hazard does not collide with it, with a block lying over it.
+TEST(CollisionTracker, SliverOverlappedByABlockIsTrackedAsColliding) {
+  const std::vector<beltra::Point> sliver{{-0.103515267f, -0.0857394636f},
+                                          {0.582867861f, 0.48277697f},
+                                          {-0.0740415454f, -0.0613269806f},
+                                          {-0.273431361f, -0.226477325f}};
+  beltra::Problem p = test::make_problem(test::make_instance(
+      {{test::make_item(0, sliver), 1}, {test::make_item(1, test::rect_points(0.8563f, 0.4281f)), 1}}, 2.5688977f,
+      2.0f));
+  const PlacedItemKey s = p.place_item(SPPlacement{0, DTransformation{1.36222672f, {0.474679291f, 0.598032951f}, false}});
+  const PlacedItemKey b = p.place_item(SPPlacement{1, at(0.5f, 0.8f)});
+
+  const CollisionTracker t(p.layout());
+  EXPECT_GT(t.get_loss(s), 0.0f);
+  EXPECT_GT(t.get_loss(b), 0.0f);
+  EXPECT_EQ(t.get_loss(s), t.get_loss(b));
+  EXPECT_GT(t.get_total_loss(), 0.0f);
 }
 
 TEST(CollisionTrackerDeathTest, UntrackedKeyStops) {
