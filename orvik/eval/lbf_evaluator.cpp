@@ -23,7 +23,9 @@ SampleEval LBFEvaluator::evaluate_sample(const beltra::DTransformation& dt, Samp
     fail_fast_buffer_[i] = beltra::Circle{t.apply(poles[i].center), poles[i].radius};
   if (layout_.cde().detect_surrogate_collision(fail_fast_buffer_, no_filter)) return SampleEval::invalid();
 
-  beltra::transform_from(shape_buffer_, shape, t);
+  // A placement whose box collapses in float cannot be tested for collisions, nor placed.
+  if (!beltra::try_transform_from(shape_buffer_, shape, t)) [[unlikely]]
+    return SampleEval::invalid();
   if (layout_.cde().detect_poly_collision(shape_buffer_, no_filter)) return SampleEval::invalid();
 
   // Prefers placements far left first and low second, by where the bulk of the shape lies.

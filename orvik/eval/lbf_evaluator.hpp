@@ -1,6 +1,6 @@
 #pragma once
-// Constructive evaluator: a placement that collides with anything is Invalid; a free one is
-// scored by how far left (first) and down (second) it lies.
+// Constructive evaluator: a placement that collides with anything, or whose box collapses in
+// float, is Invalid; a free one is scored by how far left (first) and down (second) it lies.
 #include <cstdint>
 #include <vector>
 

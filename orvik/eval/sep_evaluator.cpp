@@ -72,7 +72,9 @@ SampleEval SepEvaluator::evaluate_sample(const beltra::DTransformation& dt, Samp
   const float bound = upper_bound.is_clear()       ? 0.0f
                       : upper_bound.is_collision() ? upper_bound.loss()
                                                    : k_inf;
-  beltra::transform_from(shape_buffer_, *item_.shape, beltra::transformation_from_dt(dt));
+  // A placement whose box collapses in float cannot be tested for collisions, nor placed.
+  if (!beltra::try_transform_from(shape_buffer_, *item_.shape, beltra::transformation_from_dt(dt))) [[unlikely]]
+    return SampleEval::invalid();
 
   // The own hazard goes in first so that the queries skip it.
   collector_.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // Separation evaluator: prices a placement of a moving item by the weighted overlap loss it
 // would cause, with the collision tracker's weights, and stops as soon as the placement is
-// certainly worse than the bound it was given.
+// certainly worse than the bound it was given. A placement whose box collapses in float (a
+// sliver turned almost parallel to an axis) is Invalid whatever the bound.
 #include <cstddef>
 #include <cstdint>
 

@@ -181,7 +181,7 @@ void transform(SPolygon& polygon, const Transformation& t) {
   check_bbox(polygon.bbox);
 }
 
-void transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t) {
+bool try_transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t) {
   const std::size_t n = polygon.vertices.size();
   BELTRA_INVARIANT(n == reference.vertices.size(),
                    "transform_from needs equal vertex counts, {} != {}", n,
@@ -213,7 +213,11 @@ void transform_from(SPolygon& polygon, const SPolygon& reference, const Transfor
     if (mirrored == (s.hull_indices_reversed == r.hull_indices_reversed)) reverse_hull_indices(s, n);
   }
   polygon.bbox = {x_min, y_min, x_max, y_max};
-  if (!(x_min < x_max && y_min < y_max)) [[unlikely]]
+  return x_min < x_max && y_min < y_max;
+}
+
+void transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t) {
+  if (!try_transform_from(polygon, reference, t)) [[unlikely]]
     check_bbox(polygon.bbox);
 }
 

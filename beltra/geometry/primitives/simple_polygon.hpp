@@ -129,4 +129,9 @@ void transform(SPolygon& polygon, const Transformation& t);
 // mirror state relative to the reference changes.
 void transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t);
 
+// transform_from that reports a bbox collapsed in float (a thin shape turned almost parallel to an
+// axis, or a small one far from the origin) by returning false instead of stopping; the polygon
+// then holds the collapsed bbox and must not be used for collision queries.
+bool try_transform_from(SPolygon& polygon, const SPolygon& reference, const Transformation& t);
+
 }  // namespace beltra

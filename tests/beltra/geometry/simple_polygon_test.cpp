@@ -371,6 +371,17 @@ TEST(Transform, FromReferenceMatchesInPlaceAndKeepsBuffers) {
   EXPECT_EQ(buffer.surrogate->convex_hull_indices, ref.surrogate->convex_hull_indices);
 }
 
+TEST(Transform, TryFromReferenceReportsABoxCollapsedInFloat) {
+  // A sliver 2e-7 wide standing upright: at x = 6 the floats lie 4.8e-7 apart, its box has no width.
+  const SPolygon ref = with_surrogate({{0, 0}, {2e-7f, 2}, {0, 4}});
+  SPolygon buffer = ref;
+  EXPECT_TRUE(try_transform_from(buffer, ref, transformation_from_dt({0.0f, {1.0f, 1.0f}, false})));
+  EXPECT_LT(buffer.bbox.x_min, buffer.bbox.x_max);
+  EXPECT_FALSE(try_transform_from(buffer, ref, transformation_from_dt({0.0f, {6.0f, 1.0f}, false})));
+  EXPECT_EQ(buffer.bbox.x_min, buffer.bbox.x_max);
+  EXPECT_DEATH(transform_from(buffer, ref, transformation_from_dt({0.0f, {6.0f, 1.0f}, false})), "invalid rectangle");
+}
+
 TEST(TransformDeathTest, FromReferenceInvariants) {
   const SPolygon ref = make(kArrow);
   SPolygon tri = make({{0, 0}, {1, 0}, {0, 1}});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "beltra/geometry/d_transformation.hpp"
 #include "orvik/eval/collision_loss.hpp"
@@ -111,6 +112,34 @@ TEST(LBFEvaluator, ScoresFreePlacementsAndRejectsCollisions) {
   ASSERT_TRUE(e1.is_clear());
   EXPECT_NEAR(e1.loss() - e0.loss(), 20 * -0.25f + 2 * 0.5f, 1e-4f);
   EXPECT_EQ(ev.n_evals(), 5u);
+}
+
+// Placements whose box collapses in float: a sliver 2e-7 wide standing upright at x = 6 (spacing
+// of floats there 4.8e-7), and a unit square at y = 8.8e6 (spacing 1). Both evaluators refuse them
+// as samples; the same shapes placed elsewhere are evaluated as usual.
+TEST(Evaluators, PlacementsWhoseBoxCollapsesAreInvalid) {
+  struct Case {
+    std::vector<beltra::Point> shape;
+    float strip_height, strip_width;
+    DTransformation collapsed, fine;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {2e-7f, 2}, {0, 4}}, 10, 10, at(6, 5), at(5, 5, 1.5f)},
+      {test::rect_points(1, 1), 1e7f, 1e6f, at(5, 8.8e6f), at(5, 100)},
+  };
+  for (const Case& c : cases) {
+    beltra::Problem problem = test::make_problem(test::make_instance({{test::make_item(0, c.shape), 2}}, c.strip_height, c.strip_width));
+    const beltra::Item& item = problem.instance().item(0);
+    LBFEvaluator lbf(problem.layout(), item);
+    EXPECT_TRUE(lbf.evaluate_sample(c.collapsed, SampleEval::invalid()).is_invalid());
+    EXPECT_TRUE(lbf.evaluate_sample(c.fine, SampleEval::invalid()).is_clear());
+
+    const PlacedItemKey k = problem.place_item(SPPlacement{0, c.fine});
+    const CollisionTracker t(problem.layout());
+    SepEvaluator sep(problem.layout(), t, k);
+    EXPECT_TRUE(sep.evaluate_sample(c.collapsed, SampleEval::invalid()).is_invalid());
+    EXPECT_TRUE(sep.evaluate_sample(c.fine, SampleEval::invalid()).is_clear());
+  }
 }
 
 }  // namespace
