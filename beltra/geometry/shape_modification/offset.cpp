@@ -1,5 +1,6 @@
 #include "beltra/geometry/shape_modification/offset.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -44,9 +45,12 @@ ClipperLib::IntPoint to_grid(double x, double y) {
           static_cast<ClipperLib::cInt>(std::llround(y))};
 }
 
-// A full circle about c of the given radius, counter-clockwise, in chords of at most 0.1 rad.
+// Chords of a full circle: the fewest of at most 0.1 rad each.
+long circle_steps() { return std::lround(std::ceil(2.0 * M_PI * kArcStepsPerRad)); }
+
+// A full circle about c of the given radius, counter-clockwise.
 ClipperLib::Path circle(const DPoint& c, double radius) {
-  const long steps = std::lround(std::ceil(2.0 * M_PI * kArcStepsPerRad));
+  const long steps = circle_steps();
   ClipperLib::Path out;
   out.reserve(static_cast<std::size_t>(steps));
   for (long i = 0; i < steps; ++i) {
@@ -56,8 +60,48 @@ ClipperLib::Path circle(const DPoint& c, double radius) {
   return out;
 }
 
+// normals[k]: outward unit normal of edge k -> k + 1 (zero for a zero-length edge).
+std::vector<DPoint> edge_normals(const std::vector<DPoint>& v) {
+  const std::size_t n = v.size();
+  std::vector<DPoint> normals(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const DPoint& a = v[k];
+    const DPoint& b = v[k + 1 == n ? 0 : k + 1];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double len = std::hypot(dx, dy);
+    normals[k] = len > 0.0 ? DPoint{dy / len, -dx / len} : DPoint{0.0, 0.0};
+  }
+  return normals;
+}
+
+// Chords drawn at radius r lie inside the circle, down to r x cos(half the chord's angle). The
+// outline is therefore moved by |delta| / cos(half the widest chord angle it will contain),
+// which keeps every point of it at least |delta| from the source outline while each corner keeps
+// its number of chords. Scale-invariant, so it may be computed before the grid scaling.
+double chord_radius_factor(const std::vector<DPoint>& v, double delta) {
+  const std::size_t n = v.size();
+  const std::vector<DPoint> normals = edge_normals(v);
+  double widest = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    const DPoint& nk = normals[j == 0 ? n - 1 : j - 1];
+    const DPoint& nj = normals[j];
+    const double sin_a = nk.x * nj.y - nk.y * nj.x;
+    const double cos_a = nk.x * nj.x + nk.y * nj.y;
+    if (sin_a * delta > 0.0) {
+      // The moved edges separate: one chord across a flat corner, else the arc's equal chords.
+      const double angle = std::atan2(std::fabs(sin_a), cos_a);
+      const long steps = cos_a <= kCosArcStep ? std::max(1L, std::lround(angle * kArcStepsPerRad)) : 1L;
+      widest = std::fmax(widest, angle / static_cast<double>(steps));
+    } else if (delta > 0.0 && cos_a < 0.0) {  // a cap, see raw_outline
+      widest = std::fmax(widest, 2.0 * M_PI / static_cast<double>(circle_steps()));
+    }
+  }
+  return 1.0 / std::cos(0.5 * widest);
+}
+
 // The offset outline before its self-overlaps are resolved, in grid units: each edge moved by
-// delta along its outward normal; at a corner where the moved edges separate, an arc about the
+// delta (already widened for the chords) along its outward normal; at a corner where the moved edges separate, an arc about the
 // vertex of round(angle x 10) equal chords; where they cross, a detour through the vertex (the
 // loop it forms has negative winding and disappears in the union).
 // A near-degenerate sliver rounded to floats can cross itself by a hair, so that its tip turns
@@ -71,15 +115,7 @@ struct RawOffset {
 
 RawOffset raw_outline(const std::vector<DPoint>& v, double delta) {
   const std::size_t n = v.size();
-  std::vector<DPoint> normals(n);  // normals[k]: outward unit normal of edge k -> k + 1
-  for (std::size_t k = 0; k < n; ++k) {
-    const DPoint& a = v[k];
-    const DPoint& b = v[k + 1 == n ? 0 : k + 1];
-    const double dx = b.x - a.x;
-    const double dy = b.y - a.y;
-    const double len = std::hypot(dx, dy);
-    normals[k] = len > 0.0 ? DPoint{dy / len, -dx / len} : DPoint{0.0, 0.0};
-  }
+  const std::vector<DPoint> normals = edge_normals(v);
   RawOffset raw;
   ClipperLib::Path& out = raw.outline;
   out.reserve(3 * n);
@@ -170,17 +206,20 @@ Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode m
                               float distance) {
   BELTRA_INVARIANT(std::isfinite(distance), "offset distance {} is not finite", distance);
   const float signed_distance = mode == ShapeModifyMode::Inflate ? distance : -distance;
-  const double delta = signed_distance;
+  if (vertices.size() < 3) return Error(kEmpty);
+  std::vector<DPoint> source;
+  source.reserve(vertices.size());
+  for (const Point& p : vertices) source.push_back({p.x, p.y});
+  // A closing vertex equal to the first adds nothing to the ring.
+  if (source.size() > 3 && source.front().x == source.back().x &&
+      source.front().y == source.back().y)
+    source.pop_back();
+  const double delta = signed_distance * chord_radius_factor(source, signed_distance);
 
   const double scale = grid_scale(vertices, delta);
-  if (scale == 0.0 || vertices.size() < 3) return Error(kEmpty);
-  std::vector<DPoint> grid_vertices;
-  grid_vertices.reserve(vertices.size());
-  for (const Point& p : vertices) grid_vertices.push_back({p.x * scale, p.y * scale});
-  // A closing vertex equal to the first adds nothing to the ring.
-  if (grid_vertices.size() > 3 && grid_vertices.front().x == grid_vertices.back().x &&
-      grid_vertices.front().y == grid_vertices.back().y)
-    grid_vertices.pop_back();
+  if (scale == 0.0) return Error(kEmpty);
+  std::vector<DPoint> grid_vertices = std::move(source);
+  for (DPoint& p : grid_vertices) p = {p.x * scale, p.y * scale};
 
   std::vector<OffsetPart> parts;
   try {

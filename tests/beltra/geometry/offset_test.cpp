@@ -21,7 +21,11 @@ using shape_prep_test::polygon;
 
 const std::vector<Point> kUnitSquare{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
-// Area of the unit square inflated by r with every quarter-circle corner drawn as 16 chords.
+// Quarter-circle corners are drawn as 16 chords whose midpoints stay at the distance asked for:
+// the arcs' vertices, and with them the straight edges, lie at this radius.
+double chord_radius(double d) { return d / std::cos(M_PI / 64.0); }
+
+// Area of the square grown by r with every quarter-circle corner drawn as 16 chords.
 double rounded_square_area(double side, double r) {
   return side * side + 4.0 * side * r + 32.0 * r * r * std::sin(2.0 * M_PI / 64.0);
 }
@@ -52,14 +56,15 @@ TEST(OffsetShape, InflatedSquareHasSixteenEqualChordsPerCorner) {
 
   const Point corners[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   const Point outward[] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  const double chord = 2.0 * 0.1 * std::sin(M_PI / 64.0);
+  const double r = chord_radius(0.1);
+  const double chord = 2.0 * r * std::sin(M_PI / 64.0);
   for (int c = 0; c < 4; ++c) {
     // The arc's vertices: on the circle about the corner, in the corner's outer quadrant.
     std::vector<std::size_t> arc;
     for (std::size_t k = 0; k < p.vertices.size(); ++k) {
       const Point d = p.vertices[k] - corners[c];
       if (d.x * outward[c].x >= -1e-6f && d.y * outward[c].y >= -1e-6f) {
-        EXPECT_NEAR(std::hypot(d.x, d.y), 0.1, 1e-6) << "corner " << c << " vertex " << k;
+        EXPECT_NEAR(std::hypot(d.x, d.y), r, 1e-6) << "corner " << c << " vertex " << k;
         arc.push_back(k);
       }
     }
@@ -70,16 +75,16 @@ TEST(OffsetShape, InflatedSquareHasSixteenEqualChordsPerCorner) {
       EXPECT_NEAR(beltra::distance(p.vertices[a], p.vertices[b]), chord, 1e-6);
     }
   }
-  // Straight edges 0.1 outside the square's edges.
+  // Straight edges r outside the square's edges.
   for (const Point& v : p.vertices) {
     const bool on_side = (v.x >= 0 && v.x <= 1) || (v.y >= 0 && v.y <= 1);
     if (on_side)
-      EXPECT_TRUE(std::fabs(v.x + 0.1f) < 1e-6f || std::fabs(v.x - 1.1f) < 1e-6f ||
-                  std::fabs(v.y + 0.1f) < 1e-6f || std::fabs(v.y - 1.1f) < 1e-6f)
+      EXPECT_TRUE(std::fabs(v.x + r) < 1e-6 || std::fabs(v.x - 1 - r) < 1e-6 ||
+                  std::fabs(v.y + r) < 1e-6 || std::fabs(v.y - 1 - r) < 1e-6)
           << v.debug();
   }
-  EXPECT_NEAR(p.area, rounded_square_area(1.0, 0.1), 1e-5);
-  EXPECT_NEAR(p.area, 1.0 + 0.4 + M_PI * 0.01, 1e-4);
+  EXPECT_NEAR(p.area, rounded_square_area(1.0, r), 1e-5);
+  EXPECT_NEAR(p.area, 1.0 + 4.0 * r + M_PI * r * r, 1e-4);
 }
 
 TEST(OffsetShape, DeflatedSquareHasSharpCornersAndTooFarIsEmpty) {
@@ -114,19 +119,20 @@ TEST(OffsetShape, OnlyTheSignOfTheDistanceMatters) {
 }
 
 TEST(OffsetShape, ReflexCornerBecomesTheCrossingOfTheMovedEdges) {
-  // L-shape with its reflex corner at (1, 1): inflated, the two moved edges meet at (1.1, 1.1)
+  // L-shape with its reflex corner at (1, 1): inflated, the two moved edges meet at (1 + r, 1 + r)
   // without an arc; the five convex corners get quarter arcs of 16 chords.
   const std::vector<Point> l_shape{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
   auto result = offset_shape(l_shape, ShapeModifyMode::Inflate, 0.1f);
   ASSERT_TRUE(result.ok());
+  const double r = chord_radius(0.1);
   bool found = false;
   for (const Point& v : result->vertices)
-    found |= std::fabs(v.x - 1.1f) < 1e-6f && std::fabs(v.y - 1.1f) < 1e-6f;
+    found |= std::fabs(v.x - 1 - r) < 1e-6 && std::fabs(v.y - 1 - r) < 1e-6;
   EXPECT_TRUE(found);
   EXPECT_EQ(result->vertices.size(), 5u * 17u + 1u);
-  // Strips of width 0.1 along the sides (perimeter 8), less their 0.1 x 0.1 overlap at the reflex
+  // Strips of width r along the sides (perimeter 8), less their r x r overlap at the reflex
   // corner, plus five quarter arcs.
-  const double expected = 3.0 + 8.0 * 0.1 - 0.01 + 40.0 * 0.01 * std::sin(M_PI / 32.0);
+  const double expected = 3.0 + 8.0 * r - r * r + 40.0 * r * r * std::sin(M_PI / 32.0);
   EXPECT_NEAR(result->area, expected, 1e-5);
 }
 
@@ -138,7 +144,7 @@ TEST(OffsetShape, AccurateOnTinyHugeAndFarAwayShapes) {
         square.push_back({(q.x + shift) * side, (q.y + shift) * side});
       auto result = offset_shape(square, ShapeModifyMode::Inflate, 0.1f * side);
       ASSERT_TRUE(result.ok()) << side << " " << shift;
-      EXPECT_NEAR(result->area / (side * side), rounded_square_area(1.0, 0.1), 1e-4)
+      EXPECT_NEAR(result->area / (side * side), rounded_square_area(1.0, chord_radius(0.1)), 1e-4)
           << side << " " << shift;
       EXPECT_EQ(result->vertices.size(), 68u);
     }
@@ -158,6 +164,61 @@ TEST(OffsetShape, NeedleKeepsRoundCapsAtBothTips) {
   for (std::size_t k = 0; k < needle.size(); ++k) {
     EXPECT_TRUE(beltra::collides_with_point(*result, needle[k])) << "vertex " << k;
     EXPECT_GE(distance_to_outline(result->vertices, needle[k]), 0.99 * d) << "vertex " << k;
+  }
+}
+
+std::vector<Point> regular_polygon(int n, float radius) {
+  std::vector<Point> v;
+  for (int k = 0; k < n; ++k)
+    v.push_back({radius * static_cast<float>(std::cos(2 * M_PI * k / n)),
+                 radius * static_cast<float>(std::sin(2 * M_PI * k / n))});
+  return v;
+}
+
+struct ClearanceCase {
+  const char* name;
+  std::vector<Point> shape;
+  ShapeModifyMode mode;
+  float d;
+};
+
+TEST(OffsetShape, EveryPointOfTheOutlineKeepsTheDistance) {
+  // Arcs of 16 chords, single chords across corners of about 0.126 rad, corners too flat for an
+  // arc, a sharp spike, reflex corners and a needle; grown, and shrunk where reflex corners get
+  // arcs inside.
+  const std::vector<Point> star{{0, -3}, {1, -1}, {3, 0}, {1, 1}, {0, 3}, {-1, 1}, {-3, 0}, {-1, -1}};
+  const std::vector<Point> l_shape{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+  const std::vector<Point> needle{{0.34339118f, 0.361756563f},
+                                  {0.617712915f, 0.650749683f},
+                                  {4.18976402f, 4.4138422f},
+                                  {3.09856558f, 3.26428413f}};
+  const ClearanceCase cases[] = {
+      {"square", kUnitSquare, ShapeModifyMode::Inflate, 0.1f},
+      {"l-shape", l_shape, ShapeModifyMode::Inflate, 0.3f},
+      {"50-gon", regular_polygon(50, 2.0f), ShapeModifyMode::Inflate, 0.2f},
+      {"100-gon", regular_polygon(100, 2.0f), ShapeModifyMode::Inflate, 0.2f},
+      {"spike", {{0, 0}, {5, 0.2f}, {0, 0.4f}}, ShapeModifyMode::Inflate, 0.05f},
+      {"star", star, ShapeModifyMode::Inflate, 0.25f},
+      {"needle", needle, ShapeModifyMode::Inflate, 0.1013021f},
+      {"l-shape shrunk", l_shape, ShapeModifyMode::Deflate, 0.2f},
+      {"star shrunk", star, ShapeModifyMode::Deflate, 0.1f},
+  };
+  for (const ClearanceCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto source = SPolygon::try_new(c.shape);
+    ASSERT_TRUE(source.ok());
+    auto result = offset_shape(c.shape, c.mode, c.d);
+    ASSERT_TRUE(result.ok()) << result.error().message();
+    const std::vector<Point>& out = result->vertices;
+    const bool grown = c.mode == ShapeModifyMode::Inflate;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const Point a = out[k];
+      const Point b = out[(k + 1) % out.size()];
+      for (const Point q : {a, (a + b) * 0.5f}) {
+        EXPECT_GE(distance_to_outline(c.shape, q), c.d * (1.0 - 1e-5)) << k << " " << q.debug();
+        EXPECT_NE(beltra::collides_with_point(*source, q), grown) << k << " " << q.debug();
+      }
+    }
   }
 }
 

@@ -101,11 +101,13 @@ TEST(Import, SeparationOffsetsItemsByHalfAndNarrowsTheUsableHeight) {
   EXPECT_EQ(inst.strip.container_modify_config.offset, std::optional<float>(0.1f));
   EXPECT_EQ(item.source_shape->modify_config.offset, std::optional<float>(0.1f));
   EXPECT_EQ(item.source_shape->mode, ShapeModifyMode::Inflate);
+  // The straight edges lie just beyond 0.1 so that the corner arcs' chords keep 0.1 too.
   const Rect& b = item.shape->bbox;
-  EXPECT_NEAR(b.x_min, -2.1f, 1e-4f);
-  EXPECT_NEAR(b.x_max, 2.1f, 1e-4f);
-  EXPECT_NEAR(b.y_min, -1.1f, 1e-4f);
-  EXPECT_NEAR(b.y_max, 1.1f, 1e-4f);
+  const float r = 0.1f / std::cos(kPi / 64);
+  EXPECT_NEAR(b.x_min, -2 - r, 1e-5f);
+  EXPECT_NEAR(b.x_max, 2 + r, 1e-5f);
+  EXPECT_NEAR(b.y_min, -1 - r, 1e-5f);
+  EXPECT_NEAR(b.y_max, 1 + r, 1e-5f);
   EXPECT_GT(item.shape->area, 8.0f);
 
   // Without separation the items keep their outline.
