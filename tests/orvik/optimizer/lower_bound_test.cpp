@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "beltra/io/import.hpp"
 #include "tests/beltra/entities/model_fixtures.hpp"
@@ -52,7 +53,9 @@ TEST(StripWidthLowerBound, FreelyRotatingItemsAddOnlyArea) {
 }
 
 TEST(StripWidthLowerBound, ConvertsFromTheDeflatedContainerToStripWidths) {
-  // Separation 0.2: the 4 x 4 square is inflated to 4.2 and the container loses 0.1 on each
-  // side, so the strip must be at least 4.2 + 2 x 0.1 wide.
-  EXPECT_NEAR(bound_of({ext_item(0, 1, ext_rect(0, 0, 4, 4))}, 10, 0.2f), 4.4f, 1e-4f);
+  // Separation 0.2: the 4 x 4 square is inflated by r on each side (r just over 0.1, so that
+  // its corner arcs' chords keep 0.1) and the container loses 0.1 on each side, so the strip
+  // must be at least 4 + 2 r + 2 x 0.1 wide.
+  const float r = 0.1f / std::cos(std::numbers::pi_v<float> / 64);
+  EXPECT_NEAR(bound_of({ext_item(0, 1, ext_rect(0, 0, 4, 4))}, 10, 0.2f), 4.2f + 2 * r, 1e-5f);
 }
