@@ -12,10 +12,12 @@
 
 namespace beltra {
 
-// A point (x, y); in JSON an array of exactly two numbers.
+// A point (x, y); in JSON an array of exactly two numbers. Outline coordinates keep the
+// document's 64-bit values: an outline far from the origin is centred before it is narrowed to
+// 32 bits, so that its shape keeps the precision of its size rather than of its position.
 struct ExtPoint {
-  float x = 0.0f;
-  float y = 0.0f;
+  double x = 0.0;
+  double y = 0.0;
   friend bool operator==(const ExtPoint&, const ExtPoint&) = default;
 };
 
@@ -58,11 +60,11 @@ struct ExtPolygon {
 
 // The item outline; tagged by `type` ("rectangle" 0, "simple_polygon" 1, "polygon" 2,
 // "multi_polygon" 3) with the variant's value under `data`.
-struct ExtRectangle {
-  float x_min = 0.0f;
-  float y_min = 0.0f;
-  float width = 0.0f;
-  float height = 0.0f;
+struct ExtRectangle {  // 64-bit for the same reason as ExtPoint
+  double x_min = 0.0;
+  double y_min = 0.0;
+  double width = 0.0;
+  double height = 0.0;
   friend bool operator==(const ExtRectangle&, const ExtRectangle&) = default;
 };
 struct ExtSimplePolygon {

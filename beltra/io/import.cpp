@@ -45,11 +45,13 @@ void sort_dedup(std::vector<float>& v) {
 Result<SPolygon> import_shape(const ExtShape& shape, std::uint64_t external_id) {
   const std::string context = fmt::format("item {}", external_id);
   if (const auto* r = std::get_if<ExtShape::Rectangle>(&shape.value)) {
-    const float x_max = r->x_min + r->width;
-    const float y_max = r->y_min + r->height;
-    if (!(r->x_min < x_max && r->y_min < y_max))
-      return GeometryError(GeometryError::InvalidRect{r->x_min, r->y_min, x_max, y_max}).to_error();
-    return SPolygon::try_new({{r->x_min, r->y_min}, {x_max, r->y_min}, {x_max, y_max}, {r->x_min, y_max}});
+    const float x_min = static_cast<float>(r->x_min);
+    const float y_min = static_cast<float>(r->y_min);
+    const float x_max = x_min + static_cast<float>(r->width);
+    const float y_max = y_min + static_cast<float>(r->height);
+    if (!(x_min < x_max && y_min < y_max))
+      return GeometryError(GeometryError::InvalidRect{x_min, y_min, x_max, y_max}).to_error();
+    return SPolygon::try_new({{x_min, y_min}, {x_max, y_min}, {x_max, y_max}, {x_min, y_max}});
   }
   if (const auto* p = std::get_if<ExtShape::SimplePolygon>(&shape.value)) return import_simple_polygon(p->points, context);
   if (const auto* p = std::get_if<ExtShape::Polygon>(&shape.value)) {
@@ -57,6 +59,31 @@ Result<SPolygon> import_shape(const ExtShape& shape, std::uint64_t external_id) 
     return import_simple_polygon(p->outer, context);
   }
   return Error("No support for multipolygons yet");
+}
+
+// The outline as the document gives it, moved by -c in 64 bits and only then narrowed to 32:
+// far from the origin, narrowing first would move each vertex by up to half the float spacing
+// at that distance, while the layout is written for the document's own coordinates. Empty when
+// the moved outline is not a valid polygon.
+std::optional<SPolygon> centred_outline(const ExtShape& shape, Point c) {
+  std::vector<ExtPoint> outline;
+  if (const auto* r = std::get_if<ExtShape::Rectangle>(&shape.value)) {
+    const double x_max = r->x_min + r->width;
+    const double y_max = r->y_min + r->height;
+    outline = {{r->x_min, r->y_min}, {x_max, r->y_min}, {x_max, y_max}, {r->x_min, y_max}};
+  } else if (const auto* p = std::get_if<ExtShape::SimplePolygon>(&shape.value)) {
+    outline = p->points;
+  } else if (const auto* q = std::get_if<ExtShape::Polygon>(&shape.value)) {
+    outline = q->outer;
+  }
+  if (outline.size() >= 2 && outline.front() == outline.back()) outline.pop_back();
+  std::vector<Point> pts;
+  pts.reserve(outline.size());
+  for (const ExtPoint& p : outline)
+    pts.push_back({static_cast<float>(p.x - double{c.x}), static_cast<float>(p.y - double{c.y})});
+  Result<SPolygon> centred = SPolygon::try_new(std::move(pts));
+  if (!centred) return std::nullopt;
+  return std::move(centred).value();
 }
 
 // The centroid of the polygon, accumulated relative to its first vertex.
@@ -185,7 +212,7 @@ RotationSet normalize_rotation_list(std::vector<float> angles) {
 Result<SPolygon> import_simple_polygon(std::span<const ExtPoint> points, std::string_view context) {
   std::vector<Point> pts;
   pts.reserve(points.size());
-  for (const ExtPoint& p : points) pts.push_back({p.x, p.y});
+  for (const ExtPoint& p : points) pts.push_back({static_cast<float>(p.x), static_cast<float>(p.y)});
   if (pts.size() >= 2 && pts.front() == pts.back()) pts.pop_back();
   // A coordinate beyond the float range has no diameter to measure closeness by; the polygon
   // constructor refuses it.
@@ -219,9 +246,16 @@ Result<ImportedItem> import_item(const ExtItem& ext, std::size_t item_id, const 
   if (base.min_quality && *base.min_quality >= N_QUALITIES)
     return Error(fmt::format("Item minimum quality must be below {}", N_QUALITIES));
 
+  // The centred outline, from the document's 64-bit coordinates where it is valid; otherwise
+  // the 32-bit outline moved by the centring. Its area is the more precise one, as the input
+  // coordinates' floats are spaced by the outline's distance from the origin.
+  std::optional<SPolygon> centred = centred_outline(base.shape, c);
+  SPolygon input = std::move(polygon).value();
+  if (centred) input.area = centred->area;
   auto source = std::make_shared<const SourceShape>(
-      SourceShape{std::move(polygon).value(), pre_transform, config.item_modify_config, ShapeModifyMode::Inflate});
-  Result<SPolygon> shape = prepare_shape(source->shape, source->pre_transform, source->modify_config, source->mode);
+      SourceShape{std::move(input), pre_transform, config.item_modify_config, ShapeModifyMode::Inflate});
+  Result<SPolygon> shape = centred ? prepare_shape(*centred, DTransformation{}, source->modify_config, source->mode)
+                                   : prepare_shape(source->shape, source->pre_transform, source->modify_config, source->mode);
   if (!shape) return std::move(shape).error();
 
   const float ratio = config.surrogate_config.fail_fast_pole_area_ratio;

@@ -65,6 +65,16 @@ float f32_of(const JsonScalar& v, std::size_t at) {
   }
 }
 
+// A number the format reads as f32 but the records keep at 64 bits (outline coordinates).
+double wide_f32_of(const JsonScalar& v, std::size_t at) {
+  switch (v.kind) {
+    case JsonKind::U64: return static_cast<double>(v.u);
+    case JsonKind::I64: return static_cast<double>(v.i);
+    case JsonKind::F64: return v.f;
+    default: fail(invalid_type(v, "f32"), at);
+  }
+}
+
 double f64_of(const JsonScalar& v, std::size_t at) {
   switch (v.kind) {
     case JsonKind::U64: return static_cast<double>(v.u);
@@ -125,6 +135,7 @@ class TreeReader {
   }
 
   float f32(std::uint32_t n) const { return f32_of(scalar(n), at_); }
+  double wide_f32(std::uint32_t n) const { return wide_f32_of(scalar(n), at_); }
   std::uint64_t u64(std::uint32_t n) const { return unsigned_of(scalar(n), at_, "u64"); }
   std::string string(std::uint32_t n) const { return string_of(scalar(n), at_); }
 
@@ -145,9 +156,9 @@ class TreeReader {
     const std::uint32_t len = count(n);
     if (len == 0) fail(invalid_length(0, "a tuple of size 2"));
     ExtPoint p;
-    p.x = f32(n + 1);
+    p.x = wide_f32(n + 1);
     if (len == 1) fail(invalid_length(1, "a tuple of size 2"));
-    p.y = f32(t_.node(n + 1).end);
+    p.y = wide_f32(t_.node(n + 1).end);
     if (len > 2) fail(too_many_elements(len, 2));
     return p;
   }
@@ -331,13 +342,13 @@ class TreeReader {
   ExtShape::Rectangle rectangle(std::uint32_t n) const {
     if (kind(n) != JsonKind::Object) fail(invalid_type(scalar(n), "struct variant ExtShape::Rectangle"));
     static constexpr std::string_view kKeys[4] = {"x_min", "y_min", "width", "height"};
-    float values[4] = {};
+    double values[4] = {};
     bool has[4] = {};
     for_each_entry(n, [&](Entry e) {
       for (int k = 0; k < 4; ++k) {
         if (e.key != kKeys[k]) continue;
         if (has[k]) fail(duplicate_field(kKeys[k]));
-        values[k] = f32(e.value);
+        values[k] = wide_f32(e.value);
         has[k] = true;
       }
     });
@@ -481,6 +492,10 @@ class TextReader {
     const JsonScalar v = scalar("f32");
     return f32_of(v, c_.pos());
   }
+  double wide_f32() {
+    const JsonScalar v = scalar("f32");
+    return wide_f32_of(v, c_.pos());
+  }
   double f64() {
     const JsonScalar v = scalar("f64");
     return f64_of(v, c_.pos());
@@ -538,9 +553,9 @@ class TextReader {
     bool first = true;
     ExtPoint p;
     expect_more(first, 0, "a tuple of size 2");
-    p.x = f32();
+    p.x = wide_f32();
     expect_more(first, 1, "a tuple of size 2");
-    p.y = f32();
+    p.y = wide_f32();
     c_.end_exact_array();
     return p;
   }

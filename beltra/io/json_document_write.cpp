@@ -92,8 +92,8 @@ class PrettyWriter {
 
 void write_point(PrettyWriter& w, const ExtPoint& p) {
   w.begin_array();
-  w.value_float(p.x);
-  w.value_float(p.y);
+  w.value_double(p.x);
+  w.value_double(p.y);
   w.end_array();
 }
 
@@ -148,13 +148,13 @@ struct ShapeWriter {
     w.key("data");
     w.begin_object();
     w.key("x_min");
-    w.value_float(r.x_min);
+    w.value_double(r.x_min);
     w.key("y_min");
-    w.value_float(r.y_min);
+    w.value_double(r.y_min);
     w.key("width");
-    w.value_float(r.width);
+    w.value_double(r.width);
     w.key("height");
-    w.value_float(r.height);
+    w.value_double(r.height);
     w.end_object();
   }
   void operator()(const ExtShape::SimplePolygon& s) const {

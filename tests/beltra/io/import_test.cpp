@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -114,6 +115,30 @@ TEST(Import, SeparationOffsetsItemsByHalfAndNarrowsTheUsableHeight) {
   const Instance plain = import_ok(ext_instance({ext_item(1, 3, ext_rect(10, 10, 4, 2))}, 5, 0.0f));
   EXPECT_FALSE(plain.item(0).source_shape->modify_config.offset.has_value());
   EXPECT_EQ(plain.item(0).shape->bbox, (Rect{-2, -1, 2, 1}));
+}
+
+TEST(Import, OutlinesFarFromTheOriginKeepTheirShapeWhenCentred) {
+  // At 1e5 floats are 1/128 apart, so the corners' own floats make a 0.703125 x 0.703125
+  // square; centred in 64 bits first, the item keeps its 0.7 x 0.7.
+  for (const double at : {1e5, 1e6}) {
+    SCOPED_TRACE(at);
+    const double lo = at + 0.3, hi = at + 1.0;
+    const ExtShape rect{ExtShape::Rectangle{lo, lo, hi - lo, hi - lo}};
+    const ExtShape poly = ext_poly({{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}});
+    const Instance inst = import_ok(ext_instance({ext_item(0, 1, rect), ext_item(1, 1, poly)}, 10));
+    for (std::size_t k = 0; k < 2; ++k) {
+      const Item& item = inst.item(k);
+      const auto [tx, ty] = item.source_shape->pre_transform.translation;
+      for (const Point& v : item.shape->vertices) {
+        // Placed back by the centring, each vertex is a corner of the document's square.
+        const double x = double{v.x} - tx, y = double{v.y} - ty;
+        EXPECT_NEAR(std::min(std::fabs(x - lo), std::fabs(x - hi)), 0.0, 1e-6) << k;
+        EXPECT_NEAR(std::min(std::fabs(y - lo), std::fabs(y - hi)), 0.0, 1e-6) << k;
+      }
+      EXPECT_NEAR(item.shape->area, 0.49f, 1e-6f) << k;
+      EXPECT_NEAR(item.source_shape->shape.area, 0.49f, 1e-6f) << k;
+    }
+  }
 }
 
 TEST(Import, RotationSets) {

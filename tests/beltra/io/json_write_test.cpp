@@ -203,6 +203,10 @@ ExtSPOutput rich_document() {
                             ExtPolygon{{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{{2, 2}, {3, 2}, {3, 3}}, {}}}, 4));
   items.push_back(make_item(12, ExtRotation::Discrete{{1e-7f}},
                             ExtShape::MultiPolygon{{ExtPolygon{{{0, 0}, {1, 0}, {0, 1}}, {}}, ExtPolygon{}}}, 1));
+  // Outline coordinates keep their 64-bit digits far from the origin.
+  items.push_back(make_item(13, ExtRotation::Continuous{},
+                            ExtShape::SimplePolygon{{{100000.3, 100000.3}, {100001.0, 100000.3}, {100000.3, 1000000.05}}}, 1));
+  items.push_back(make_item(14, ExtRotation::Continuous{}, ExtShape::Rectangle{100000.3, -1000000.05, 0.7, 0.1}, 1));
   items[1].base.orientation.reflection_axes = {0.0f, 45.0f};
   items[2].base.min_quality = 0;
   items[3].base.min_quality = 9;
@@ -223,6 +227,7 @@ TEST(JsonWrite, WrittenDocumentReadsBackToEqualRecords) {
   const auto back = parse_solution_document(text);
   ASSERT_TRUE(back.ok()) << back.error().report();
   EXPECT_EQ(*back, doc);
+  EXPECT_NE(text.find("1000000.05"), std::string::npos);
   const auto input = parse_input_json(text);
   ASSERT_TRUE(input.ok());
   ASSERT_TRUE(input->solution.has_value());
