@@ -4,10 +4,12 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "beltra/io/import.hpp"
 #include "beltra/io/json_document.hpp"
@@ -72,5 +74,13 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a directory, sorted.
+inline std::vector<std::string> dir_entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace outtest

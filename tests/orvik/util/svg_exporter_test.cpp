@@ -9,17 +9,11 @@
 
 using namespace orvik;
 using outtest::ScratchDir;
+using outtest::dir_entries;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> dir_entries(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace
 
