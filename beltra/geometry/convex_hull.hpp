@@ -11,6 +11,9 @@ namespace beltra {
 // Collinear points are dropped; one point gives a one-point hull, two points a < b give [a, b, a].
 std::vector<Point> convex_hull(std::vector<Point> points);
 
+// Largest squared distance sq_distance(p, q) over all pairs of the points (0 for fewer than two).
+float max_sq_distance(std::span<const Point> points);
+
 // Largest distance between two of the points (over their convex hull); 0 for fewer than two
 // distinct points.
 float polygon_diameter(std::span<const Point> points);

@@ -39,14 +39,19 @@ std::optional<Point> meeting_point(Point p, Point q, Point s, Point t) {
   return std::nullopt;
 }
 
-// Whether a polygon whose shortest edge has the squared length shortest_sq and whose vertices
-// span w x h keeps every edge at least 1e-5 x its diameter long (SPolygon::try_new would drop
-// vertices otherwise). The diameter lies between w (the extreme points in x are hull vertices)
-// and the bbox diagonal, also in float rounding, so the exact diameter is asked for only when
-// the shortest edge falls between the two bounds.
+// Whether a polygon whose shortest edge has the squared length shortest_sq, whose vertices span
+// w x h and whose vertex pairs are at most sqrt(reach_sq) apart keeps every edge at least 1e-5 x
+// its diameter long (SPolygon::try_new would drop vertices otherwise). The diameter lies between
+// w (the extreme points in x are hull vertices) and the smaller of the bbox diagonal and
+// sqrt(reach_sq), also in float rounding, so the exact diameter is asked for only when the
+// shortest edge falls between those bounds.
 template <class Diameter>
-bool well_spaced(float shortest_sq, float w, float h, Diameter&& diameter) {
-  const float upper = std::sqrt(w * w + h * h) * 1e-5f;
+bool well_spaced(float shortest_sq, float w, float h, double reach_sq, Diameter&& diameter) {
+  float upper = std::sqrt(w * w + h * h) * 1e-5f;
+  if (shortest_sq >= upper * upper) return true;
+  float reach = static_cast<float>(reach_sq);
+  if (static_cast<double>(reach) < reach_sq) reach = std::nextafter(reach, kInf);
+  upper = std::sqrt(reach) * 1e-5f;
   if (shortest_sq >= upper * upper) return true;
   const float lower = std::sqrt(w * w) * 1e-5f;
   if (shortest_sq < lower * lower) return false;
@@ -131,6 +136,7 @@ class Simplifier {
     std::uint32_t slots[3] = {};
     EdgeBoxTree::Entry saved[3];
     EdgeBoxTree::Entry saved_removed;
+    double reach_sq = 0.0;  // bounds the squared distance of every vertex pair afterwards
     int count = 0;
   };
 
@@ -161,6 +167,7 @@ class Simplifier {
       pre_[s] = sum_;
     }
     tree_.rebuild();
+    reach_sq_ = max_sq_distance(pos_);
     for (std::uint32_t s = 0; s < n0_; ++s) refresh(s);
   }
 
@@ -288,7 +295,9 @@ class Simplifier {
     ch.saved_removed = tree_.at(ch.removed);
     tree_.set(ch.removed, EdgeBoxTree::Entry{});
     const EdgeBoxTree::Entry& t = tree_.total();
-    if (well_spaced(t.len2, t.x_max - t.x_min, t.y_max - t.y_min,
+    // No two vertices are farther apart than reach_sq_ allows, except possibly the new vertex.
+    ch.reach_sq = ch.moves ? std::max(reach_sq_, tree_.reach_sq_from(ch.x)) : reach_sq_;
+    if (well_spaced(t.len2, t.x_max - t.x_min, t.y_max - t.y_min, ch.reach_sq,
                     [&] { return polygon_diameter(vertices_after(ch)); }))
       return true;
     tree_.set(ch.removed, ch.saved_removed);
@@ -336,6 +345,7 @@ class Simplifier {
     alive_[b] = 0;
     --n_;
     if (ch.moves) pos_[ch.moved] = ch.x;
+    reach_sq_ = ch.reach_sq;
     // Every corner whose candidate reads a changed vertex or neighbourhood: up to two corners
     // before the change and three after it.
     std::uint32_t s = lp(before);
@@ -392,6 +402,7 @@ class Simplifier {
   std::vector<std::uint8_t> alive_;
   std::vector<float> pre_;  // running shoelace sum up to and including the slot's edge
   float sum_ = 0.0f;
+  double reach_sq_ = 0.0;  // bounds the squared distance of every pair of current vertices
   std::uint32_t first_ = 0;
   std::vector<SlotCandidate> slots_;
   std::set<Key> order_;

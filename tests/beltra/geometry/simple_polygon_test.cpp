@@ -1,9 +1,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -302,6 +305,48 @@ TEST(ConvexHull, MonotoneChain) {
   EXPECT_TRUE(convex_hull({}).empty());
   EXPECT_EQ(polygon_diameter(Pts{{3, 4}}), 0.0f);
   EXPECT_EQ(polygon_diameter(Pts{{0, 0}, {3, 4}, {1, 1}}), 5.0f);
+}
+
+// The diameter over large hulls is found by branch and bound; it must equal the maximum over every
+// pair of hull points bit for bit, also where many pairs are nearly as far apart (circles,
+// regular polygons) or exactly as far (grid points).
+TEST(ConvexHull, DiameterEqualsThePlainMaximumOverAllHullPairs) {
+  auto plain = [](const Pts& points) {
+    const Pts hull = convex_hull(points);
+    float best = 0.0f;
+    for (std::size_t i = 0; i < hull.size(); ++i)
+      for (std::size_t j = i + 1; j < hull.size(); ++j)
+        best = std::max(best, sq_distance(hull[i], hull[j]));
+    return std::sqrt(best);
+  };
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  for (int trial = 0; trial < 120; ++trial) {
+    const std::size_t n = 65 + rng() % 3000;
+    const float scale = std::ldexp(1.0f, static_cast<int>(rng() % 40) - 20);
+    const Point shift{unit(rng) * 1000.0f * scale, unit(rng) * 1000.0f * scale};
+    Pts points;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+      switch (trial % 4) {
+        case 0:  // circle
+          points.push_back({shift.x + scale * std::cos(a), shift.y + scale * std::sin(a)});
+          break;
+        case 1:  // ellipse with noise
+          points.push_back({shift.x + scale * (3 * std::cos(a) + 1e-4f * unit(rng)),
+                            shift.y + scale * (std::sin(a) + 1e-4f * unit(rng))});
+          break;
+        case 2:  // grid points on a circle's edge band: exact ties
+          points.push_back({std::round(200 * std::cos(a)), std::round(200 * std::sin(a))});
+          break;
+        default:  // a random cloud
+          points.push_back({shift.x + scale * unit(rng), shift.y + scale * unit(rng)});
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << n << " points");
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(polygon_diameter(points)),
+              std::bit_cast<std::uint32_t>(plain(points)));
+  }
 }
 
 // Hull indices must name the polygon's current hull vertices in counter-clockwise order.
