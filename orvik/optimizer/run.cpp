@@ -104,9 +104,12 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
 
   // Exploration.
   terminator.new_timeout(config.exploration_time);
-  std::optional<Separator> explorer;
-  explorer.emplace(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child());
+  auto exploration_separator =
+      Separator::create(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child());
   problem.reset();
+  if (!exploration_separator) return std::move(exploration_separator).error();
+  std::optional<Separator> explorer;
+  explorer.emplace(std::move(exploration_separator).value());
   std::vector<beltra::Solution> feasible = explore(*explorer, *exporter, terminator, max_failed);
   beltra::Solution narrowest = std::move(feasible.back());
   feasible.clear();
@@ -116,7 +119,10 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   Xoshiro256pp compression_rng = master_rng.child();
   beltra::Problem handed_over = std::move(*explorer).into_problem();
   explorer.reset();
-  Separator compressor(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
+  auto compression_separator =
+      Separator::create(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
+  if (!compression_separator) return std::move(compression_separator).error();
+  Separator compressor = std::move(compression_separator).value();
   const beltra::Solution final_solution =
       compress(compressor, narrowest, *exporter, terminator, config.early_termination, config.compression_time);
 
