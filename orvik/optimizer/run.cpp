@@ -134,7 +134,8 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
         "solution written",
         final_solution.strip_width()));
 
-  // Export.
+  // Export: the drawing, then the document; the final drawing only ever shows a written result.
+  if (auto drawn = exporter->export_final(final_solution); !drawn) return drawn;
   return export_final_json(final_solution, ext_instance, kOutputDir);
 }
 

@@ -217,13 +217,51 @@ TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
     write_text(dir.path() / "warm.json", warm_example(3, {3, 4, 2, 2, 2}));
     fs::create_directories(dir.path() / "output");
     write_text(dir.path() / "output" / "final_example.json", "earlier result");
+    write_text(dir.path() / "output" / "final_example.svg", "earlier drawing");
     const CliRun run = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.stderr_text.rfind("Error: the warm-start layout could not be made overlap-free at strip width 3.000", 0),
               0u)
         << run.stderr_text;
     EXPECT_EQ(read_file(dir.path() / "output" / "final_example.json"), "earlier result");
+    EXPECT_EQ(read_file(dir.path() / "output" / "final_example.svg"), "earlier drawing");
   }
+}
+
+// A real result, then a warm start from it with every copy moved onto one spot and no time to
+// part them: the run ends without a result, both final files of the first run stay byte for
+// byte, and only the intermediate drawings show the attempt.
+TEST(RunE2E, AFailedWarmStartLeavesBothFinalFilesAsTheyWere) {
+  ScratchDir dir;
+  const fs::path output = dir.path() / "output";
+  write_text(dir.path() / "example.json", example_instance());
+  const CliRun first = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+  ASSERT_EQ(first.exit_status, 0) << first.stderr_text;
+  const std::string json_before = read_file(output / "final_example.json");
+  const std::string svg_before = read_file(output / "final_example.svg");
+  ASSERT_FALSE(svg_before.empty());
+
+  auto document = beltra::parse_solution_document(json_before);
+  ASSERT_TRUE(document.ok()) << document.error().report();
+  const beltra::ExtTranslation spot = document->solution.layout.placed_items.front().transformation.translation;
+  for (auto& placed : document->solution.layout.placed_items) placed.transformation.translation = spot;
+  write_text(dir.path() / "warm.json", beltra::write_output_document(*document));
+
+  const CliRun warm = run_cli(dir.path(), {"-i", "warm.json", "-e", "0", "-c", "0", "-s", "7"}, kBudgetEnv);
+  EXPECT_EQ(warm.exit_status, 1);
+  EXPECT_EQ(warm.stderr_text.rfind("Error: the warm-start layout could not be made overlap-free", 0), 0u)
+      << warm.stderr_text;
+  EXPECT_EQ(warm.stdout_text.find("[IO]"), std::string::npos) << warm.stdout_text;
+  EXPECT_EQ(read_file(output / "final_example.json"), json_before);
+  EXPECT_EQ(read_file(output / "final_example.svg"), svg_before);
+
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(output)) top.insert(e.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{"final_example.json", "final_example.svg", "log.txt", "sols_example"}));
+  bool attempt_drawn = false;
+  for (const auto& e : fs::directory_iterator(output / "sols_example"))
+    attempt_drawn |= e.path().filename().string().ends_with("_final.svg");
+  EXPECT_TRUE(attempt_drawn);
 }
 
 TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
