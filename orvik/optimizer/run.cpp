@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/io/import.hpp"
 #include "beltra/io/import_solution.hpp"
 #include "beltra/io/json_document.hpp"
@@ -130,9 +131,9 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   // the result is no packing and is not written.
   if (warm_start && !is_overlap_free(compressor.problem().instance(), final_solution))
     return beltra::Error(fmt::format(
-        "the warm-start layout could not be made overlap-free at strip width {:.3f} before the run ended; no "
+        "the warm-start layout could not be made overlap-free at strip width {} before the run ended; no "
         "solution written",
-        final_solution.strip_width()));
+        beltra::display_float(final_solution.strip_width(), 3)));
 
   // Export: the drawing, then the document; the final drawing only ever shows a written result.
   if (auto drawn = exporter->export_final(final_solution); !drawn) return drawn;

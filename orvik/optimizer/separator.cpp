@@ -126,7 +126,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
 
   SeparationResult best{problem_.save(), tracker_};
   float min_loss = tracker_.get_total_loss();
-  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {:.3f} and loss: {} ", problem_.strip_width(),
+  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {} and loss: {} ", beltra::display_float(problem_.strip_width(), 3),
              compact_number(min_loss));
 
   std::uint64_t strikes = 0;
@@ -254,7 +254,7 @@ beltra::Status Separator::change_strip_width(float new_width, std::optional<floa
 
   beltra::Status resized = problem_.change_strip_width(new_width);
   if (!resized) {
-    LOG_ERROR(kTarget, "[SEP] unexpected resize failure at width {:.3f}: {}", new_width,
+    LOG_ERROR(kTarget, "[SEP] unexpected resize failure at width {}: {}", beltra::display_float(new_width, 3),
               resized.error().report());
     return resized;
   }
@@ -271,7 +271,7 @@ beltra::Status Separator::change_strip_width(float new_width, std::optional<floa
 
   tracker_ = CollisionTracker(problem_.layout());
   for (SeparatorWorker& worker : workers_) worker = make_worker();
-  LOG_DEBUG(kTarget, "[SEP] changed strip width to {:.3f}", new_width);
+  LOG_DEBUG(kTarget, "[SEP] changed strip width to {}", beltra::display_float(new_width, 3));
   return beltra::ok_status();
 }
 
