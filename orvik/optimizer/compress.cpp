@@ -74,8 +74,8 @@ beltra::Solution compress(Separator& separator, const beltra::Solution& initial,
     }
 
     if (std::optional<beltra::Solution> found = attempt(separator, best, new_width, terminator, listener)) {
-      LOG_INFO(kTarget, "[CMPR] success at {}% ({} | {}%)", beltra::display_float(ratio * 100.0f, 3), beltra::display_float(found->strip_width(), 3),
-               beltra::display_float(found->density() * 100.0f, 3));
+      LOG_INFO(kTarget, "[CMPR] success at {}% ({} | {}%)", beltra::display_float(ratio * 100.0f, 3),
+               beltra::display_float(found->strip_width(), 3), beltra::display_float(found->density() * 100.0f, 3));
       listener.report(ReportKind::CmprFeasible, *found);
       best = std::move(*found);
     } else {
@@ -86,8 +86,8 @@ beltra::Solution compress(Separator& separator, const beltra::Solution& initial,
 
   const float d0 = initial.density();
   const float d1 = best.density();
-  LOG_INFO(kTarget, "[CMPR] finished, compressed from {}% to {}% (+{}%)", beltra::display_float(d0 * 100.0f, 3), beltra::display_float(d1 * 100.0f, 3),
-           beltra::display_float((d1 - d0) * 100.0f, 3));
+  LOG_INFO(kTarget, "[CMPR] finished, compressed from {}% to {}% (+{}%)", beltra::display_float(d0 * 100.0f, 3),
+           beltra::display_float(d1 * 100.0f, 3), beltra::display_float((d1 - d0) * 100.0f, 3));
   listener.report(ReportKind::Final, best);
   return best;
 }

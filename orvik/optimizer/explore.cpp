@@ -171,8 +171,8 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
   // A warm start may overlap; the list then holds it only until the first feasible solution.
   bool front_feasible = separator.tracker().get_total_loss() == 0.0f;
   listener.report(front_feasible ? ReportKind::ExplFeasible : ReportKind::ExplInfeasible, feasible.front());
-  LOG_INFO(kTarget, "[EXPL] starting optimization with initial width: {} ({}%)", beltra::display_float(current_width, 3),
-           beltra::display_float(separator.problem().density() * 100.0f, 3));
+  LOG_INFO(kTarget, "[EXPL] starting optimization with initial width: {} ({}%)",
+           beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3));
 
   std::vector<PoolEntry> pool;
   while (!terminator.should_stop()) {
@@ -181,7 +181,8 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
 
     if (loss == 0.0f) {
       if (current_width < best_width || !front_feasible) {
-        LOG_INFO(kTarget, "[EXPL] feasible solution found! (width: {}, dens: {}%)", beltra::display_float(current_width, 3),
+        LOG_INFO(kTarget, "[EXPL] feasible solution found! (width: {}, dens: {}%)",
+                 beltra::display_float(current_width, 3),
                  beltra::display_float(separator.problem().density() * 100.0f, 3));
         best_width = current_width;
         if (front_feasible)
@@ -205,7 +206,8 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
     }
 
     LOG_INFO(kTarget, "[EXPL] unable to reach feasibility (width: {}, dens: {}%, min loss: {})",
-             beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3), compact_number(loss));
+             beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3),
+             compact_number(loss));
     listener.report(ReportKind::ExplInfeasible, result.solution);
 
     BELTRA_INVARIANT(!std::isnan(loss), "NaN loss in the solution pool");

@@ -126,8 +126,8 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
 
   SeparationResult best{problem_.save(), tracker_};
   float min_loss = tracker_.get_total_loss();
-  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {} and loss: {} ", beltra::display_float(problem_.strip_width(), 3),
-             compact_number(min_loss));
+  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {} and loss: {} ",
+             beltra::display_float(problem_.strip_width(), 3), compact_number(min_loss));
 
   std::uint64_t strikes = 0;
   std::uint64_t iter = 0;

@@ -120,8 +120,8 @@ beltra::Status export_final_json(const beltra::Solution& final_solution, const b
   const std::string path = final_json_path(output_dir, instance.name);
   const beltra::ExtSPOutput document{instance, beltra::export_layout(final_solution, start_instant())};
 
-  const beltra::Status written = replace_file(output_dir, "final_json", path,
-                                              [&](int fd) { return beltra::write_output_json(document, fd); });
+  const beltra::Status written =
+      replace_file(output_dir, "final_json", path, [&](int fd) { return beltra::write_output_json(document, fd); });
   if (!written) return written;
 
   if (beltra::log::enabled(beltra::log::Level::Info)) {
@@ -150,8 +150,7 @@ beltra::Status replace_svg_file(const beltra::SvgNode& document, const std::file
   if (auto parent = create_parent_directory(path); !parent) return parent;
   const std::string dir = path.has_parent_path() ? path.parent_path().string() : std::string(".");
   const std::string text = beltra::render_svg(document);
-  const beltra::Status written =
-      replace_file(dir, "svg", path.string(), [&](int fd) { return write_all(fd, text); });
+  const beltra::Status written = replace_file(dir, "svg", path.string(), [&](int fd) { return write_all(fd, text); });
   if (!written) return written;
   return log_svg_export(path, level);
 }

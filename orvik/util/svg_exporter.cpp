@@ -54,7 +54,8 @@ void SvgExporter::report(ReportKind kind, const beltra::Solution& solution) {
   if (!word) return;  // frequent and never drawn: costs nothing
 
   if (intermediate_dir_) {
-    const std::string label = fmt::format("{}_{}_{}", svg_counter_, beltra::display_float(solution.strip_width(), 3), *word);
+    const std::string label =
+        fmt::format("{}_{}_{}", svg_counter_, beltra::display_float(solution.strip_width(), 3), *word);
     const beltra::SvgNode document = beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, label);
     const std::string path = fmt::format("{}/{}.svg", *intermediate_dir_, label);
     if (auto written = write_svg_file(document, path, beltra::log::Level::Trace); !written) {
