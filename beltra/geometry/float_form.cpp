@@ -60,7 +60,7 @@ std::string positional(const Decimal& d, bool force_fraction) {
   return out;
 }
 
-const char* non_finite(float v) {
+const char* non_finite(double v) {
   if (std::isnan(v)) return "NaN";
   return v > 0 ? "inf" : "-inf";
 }
@@ -92,6 +92,11 @@ std::string display_float(float v) {
 }
 
 std::string display_float(float v, int precision) {
+  if (!std::isfinite(v)) return non_finite(v);
+  return fmt::format("{:.{}f}", v, precision);
+}
+
+std::string display_double(double v, int precision) {
   if (!std::isfinite(v)) return non_finite(v);
   return fmt::format("{:.{}f}", v, precision);
 }

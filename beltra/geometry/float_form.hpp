@@ -6,6 +6,9 @@
 // below 1e-4 and not zero. Display form: the shortest round-trip decimal without a forced fraction
 // digit ("1", "0.25"), never in exponent form; with a precision exactly that many fraction digits.
 // Non-finite values read "NaN", "inf" and "-inf" in all forms.
+//
+// display_double is the display form with a precision for the few values measured in 64 bits
+// (elapsed times, areas of clipped outlines).
 #include <string>
 
 namespace beltra {
@@ -13,5 +16,6 @@ namespace beltra {
 std::string debug_float(float v);
 std::string display_float(float v);
 std::string display_float(float v, int precision);
+std::string display_double(double v, int precision);
 
 }  // namespace beltra

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/log/log.hpp"
 #include "beltra/util/invariant.hpp"
 #include "orvik/optimizer/lower_bound.hpp"
@@ -68,25 +69,25 @@ beltra::Solution compress(Separator& separator, const beltra::Solution& initial,
 
     const float new_width = (1.0f - ratio) * best.strip_width();
     if (lower_bound > new_width || new_width >= best.strip_width()) {
-      LOG_INFO(kTarget, "[CMPR] stopping at strip width lower bound: {:.3f}", lower_bound);
+      LOG_INFO(kTarget, "[CMPR] stopping at strip width lower bound: {}", beltra::display_float(lower_bound, 3));
       break;
     }
 
     if (std::optional<beltra::Solution> found = attempt(separator, best, new_width, terminator, listener)) {
-      LOG_INFO(kTarget, "[CMPR] success at {:.3f}% ({:.3f} | {:.3f}%)", ratio * 100.0f, found->strip_width(),
-               found->density() * 100.0f);
+      LOG_INFO(kTarget, "[CMPR] success at {}% ({} | {}%)", beltra::display_float(ratio * 100.0f, 3),
+               beltra::display_float(found->strip_width(), 3), beltra::display_float(found->density() * 100.0f, 3));
       listener.report(ReportKind::CmprFeasible, *found);
       best = std::move(*found);
     } else {
-      LOG_INFO(kTarget, "[CMPR] failed at {:.3f}%", ratio * 100.0f);
+      LOG_INFO(kTarget, "[CMPR] failed at {}%", beltra::display_float(ratio * 100.0f, 3));
       failed += 1;
     }
   }
 
   const float d0 = initial.density();
   const float d1 = best.density();
-  LOG_INFO(kTarget, "[CMPR] finished, compressed from {:.3f}% to {:.3f}% (+{:.3f}%)", d0 * 100.0f, d1 * 100.0f,
-           (d1 - d0) * 100.0f);
+  LOG_INFO(kTarget, "[CMPR] finished, compressed from {}% to {}% (+{}%)", beltra::display_float(d0 * 100.0f, 3),
+           beltra::display_float(d1 * 100.0f, 3), beltra::display_float((d1 - d0) * 100.0f, 3));
   listener.report(ReportKind::Final, best);
   return best;
 }

@@ -171,8 +171,8 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
   // A warm start may overlap; the list then holds it only until the first feasible solution.
   bool front_feasible = separator.tracker().get_total_loss() == 0.0f;
   listener.report(front_feasible ? ReportKind::ExplFeasible : ReportKind::ExplInfeasible, feasible.front());
-  LOG_INFO(kTarget, "[EXPL] starting optimization with initial width: {:.3f} ({:.3f}%)", current_width,
-           separator.problem().density() * 100.0f);
+  LOG_INFO(kTarget, "[EXPL] starting optimization with initial width: {} ({}%)",
+           beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3));
 
   std::vector<PoolEntry> pool;
   while (!terminator.should_stop()) {
@@ -181,8 +181,9 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
 
     if (loss == 0.0f) {
       if (current_width < best_width || !front_feasible) {
-        LOG_INFO(kTarget, "[EXPL] feasible solution found! (width: {:.3f}, dens: {:.3f}%)", current_width,
-                 separator.problem().density() * 100.0f);
+        LOG_INFO(kTarget, "[EXPL] feasible solution found! (width: {}, dens: {}%)",
+                 beltra::display_float(current_width, 3),
+                 beltra::display_float(separator.problem().density() * 100.0f, 3));
         best_width = current_width;
         if (front_feasible)
           feasible.push_back(std::move(result.solution));
@@ -193,18 +194,20 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
       }
       const float next_width = current_width * kShrinkFactor;
       if (next_width >= current_width || lower_bound > next_width) {
-        LOG_INFO(kTarget, "[EXPL] stopping at strip width lower bound: {:.3f}", lower_bound);
+        LOG_INFO(kTarget, "[EXPL] stopping at strip width lower bound: {}", beltra::display_float(lower_bound, 3));
         break;
       }
-      LOG_INFO(kTarget, "[EXPL] shrinking strip by {}%: {:.3f} -> {:.3f}", 0.1f, current_width, next_width);
+      LOG_INFO(kTarget, "[EXPL] shrinking strip by {}%: {} -> {}", 0.1f, beltra::display_float(current_width, 3),
+               beltra::display_float(next_width, 3));
       if (!separator.change_strip_width(next_width, std::nullopt)) break;  // logged by the separator
       current_width = next_width;
       pool.clear();
       continue;
     }
 
-    LOG_INFO(kTarget, "[EXPL] unable to reach feasibility (width: {:.3f}, dens: {:.3f}%, min loss: {})",
-             current_width, separator.problem().density() * 100.0f, compact_number(loss));
+    LOG_INFO(kTarget, "[EXPL] unable to reach feasibility (width: {}, dens: {}%, min loss: {})",
+             beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3),
+             compact_number(loss));
     listener.report(ReportKind::ExplInfeasible, result.solution);
 
     BELTRA_INVARIANT(!std::isnan(loss), "NaN loss in the solution pool");
@@ -230,9 +233,10 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
 
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   BELTRA_INVARIANT(!feasible.empty(), "the feasible list is empty");
-  LOG_INFO(kTarget, "[EXPL] finished, best feasible solution: width: {:.3f} ({:.3f}%), evals/s: {}, elapsed: {:.3f}s",
-           best_width, feasible.back().density() * 100.0f,
-           compact_number(static_cast<double>(separator.total_evals() - evals_at_start) / elapsed), elapsed);
+  LOG_INFO(kTarget, "[EXPL] finished, best feasible solution: width: {} ({}%), evals/s: {}, elapsed: {}s",
+           beltra::display_float(best_width, 3), beltra::display_float(feasible.back().density() * 100.0f, 3),
+           compact_number(static_cast<double>(separator.total_evals() - evals_at_start) / elapsed),
+           beltra::display_double(elapsed, 3));
   return feasible;
 }
 

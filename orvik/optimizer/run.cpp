@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/io/import.hpp"
 #include "beltra/io/import_solution.hpp"
 #include "beltra/io/json_document.hpp"
@@ -104,9 +105,12 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
 
   // Exploration.
   terminator.new_timeout(config.exploration_time);
-  std::optional<Separator> explorer;
-  explorer.emplace(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child());
+  auto exploration_separator =
+      Separator::create(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child());
   problem.reset();
+  if (!exploration_separator) return std::move(exploration_separator).error();
+  std::optional<Separator> explorer;
+  explorer.emplace(std::move(exploration_separator).value());
   std::vector<beltra::Solution> feasible = explore(*explorer, *exporter, terminator, max_failed);
   beltra::Solution narrowest = std::move(feasible.back());
   feasible.clear();
@@ -116,7 +120,10 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   Xoshiro256pp compression_rng = master_rng.child();
   beltra::Problem handed_over = std::move(*explorer).into_problem();
   explorer.reset();
-  Separator compressor(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
+  auto compression_separator =
+      Separator::create(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
+  if (!compression_separator) return std::move(compression_separator).error();
+  Separator compressor = std::move(compression_separator).value();
   const beltra::Solution final_solution =
       compress(compressor, narrowest, *exporter, terminator, config.early_termination, config.compression_time);
 
@@ -124,11 +131,12 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   // the result is no packing and is not written.
   if (warm_start && !is_overlap_free(compressor.problem().instance(), final_solution))
     return beltra::Error(fmt::format(
-        "the warm-start layout could not be made overlap-free at strip width {:.3f} before the run ended; no "
+        "the warm-start layout could not be made overlap-free at strip width {} before the run ended; no "
         "solution written",
-        final_solution.strip_width()));
+        beltra::display_float(final_solution.strip_width(), 3)));
 
-  // Export.
+  // Export: the drawing, then the document; the final drawing only ever shows a written result.
+  if (auto drawn = exporter->export_final(final_solution); !drawn) return drawn;
   return export_final_json(final_solution, ext_instance, kOutputDir);
 }
 

@@ -61,13 +61,28 @@ SeparatorConfig SeparatorConfig::compression(std::uint64_t n_workers) {
   return {beltra::log::Level::Debug, 100, 5, n_workers, SampleConfig{50, 25, 3}};
 }
 
+beltra::Result<Separator> Separator::create(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng) {
+  // The pool first: a worker count that the system cannot serve fails before the workers' copies
+  // are made.
+  auto pool = ThreadPool::create(config.n_workers);
+  if (!pool) return std::move(pool).error();
+  return Separator(std::move(problem), config, rng, std::move(pool).value());
+}
+
 Separator::Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng)
-    : config_(config), problem_(std::move(problem)), tracker_(problem_.layout()), rng_(rng) {
+    : Separator(std::move(problem), config, rng, std::make_unique<ThreadPool>(config.n_workers)) {}
+
+Separator::Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng,
+                     std::unique_ptr<ThreadPool> pool)
+    : config_(config),
+      problem_(std::move(problem)),
+      tracker_(problem_.layout()),
+      rng_(rng),
+      thread_pool_(std::move(pool)) {
   BELTRA_INVARIANT(config_.n_workers > 0, "the separator needs at least one worker");
   workers_.reserve(config_.n_workers);
   for (std::uint64_t k = 0; k < config_.n_workers; ++k) workers_.push_back(make_worker());
   outcomes_.resize(config_.n_workers);
-  thread_pool_ = std::make_unique<ThreadPool>(config_.n_workers);
 }
 
 SeparatorWorker Separator::make_worker() {
@@ -111,8 +126,8 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
 
   SeparationResult best{problem_.save(), tracker_};
   float min_loss = tracker_.get_total_loss();
-  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {:.3f} and loss: {} ", problem_.strip_width(),
-             compact_number(min_loss));
+  BELTRA_LOG(level, kTarget, "[SEP] separating at width: {} and loss: {} ",
+             beltra::display_float(problem_.strip_width(), 3), compact_number(min_loss));
 
   std::uint64_t strikes = 0;
   std::uint64_t iter = 0;
@@ -239,7 +254,7 @@ beltra::Status Separator::change_strip_width(float new_width, std::optional<floa
 
   beltra::Status resized = problem_.change_strip_width(new_width);
   if (!resized) {
-    LOG_ERROR(kTarget, "[SEP] unexpected resize failure at width {:.3f}: {}", new_width,
+    LOG_ERROR(kTarget, "[SEP] unexpected resize failure at width {}: {}", beltra::display_float(new_width, 3),
               resized.error().report());
     return resized;
   }
@@ -256,7 +271,7 @@ beltra::Status Separator::change_strip_width(float new_width, std::optional<floa
 
   tracker_ = CollisionTracker(problem_.layout());
   for (SeparatorWorker& worker : workers_) worker = make_worker();
-  LOG_DEBUG(kTarget, "[SEP] changed strip width to {:.3f}", new_width);
+  LOG_DEBUG(kTarget, "[SEP] changed strip width to {}", beltra::display_float(new_width, 3));
   return beltra::ok_status();
 }
 

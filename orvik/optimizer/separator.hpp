@@ -52,8 +52,13 @@ struct SeparationResult {
 
 class Separator {
  public:
-  // Builds the tracker from the problem's layout, one worker per configured worker (each seeded
-  // from `rng`) and the pool. A pool that cannot be started stops the program.
+  // Starts the pool, then builds the tracker from the problem's layout and one worker per
+  // configured worker (each seeded from `rng`). A pool whose threads cannot all be started is the
+  // error "could not create thread pool" (the threads already started are joined).
+  static beltra::Result<Separator> create(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng);
+
+  // The same for callers without an error path; a pool that cannot be started throws
+  // std::system_error.
   Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng);
 
   // Separates the master problem. Asks the terminator only at the start of each strike; reports
@@ -86,6 +91,7 @@ class Separator {
   beltra::Problem into_problem() && { return std::move(problem_); }
 
  private:
+  Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng, std::unique_ptr<ThreadPool> pool);
   SeparatorWorker make_worker();
   // One parallel step from the master state; the moves and evaluations of all workers.
   MoveStats move_workers(const beltra::Solution& master);

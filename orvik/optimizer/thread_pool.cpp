@@ -1,12 +1,8 @@
 #include "orvik/optimizer/thread_pool.hpp"
 
-#include <fmt/format.h>
-
 #include <chrono>
 #include <system_error>
 #include <utility>
-
-#include "beltra/util/invariant.hpp"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -43,13 +39,25 @@ bool spin_until(Done done, std::chrono::microseconds time = k_spin_time) {
 
 }  // namespace
 
-ThreadPool::ThreadPool(std::size_t n_threads) {
+ThreadPool::ThreadPool(std::size_t n_threads, const Spawner& spawn) {
   threads_.reserve(n_threads);
   try {
-    for (std::size_t k = 0; k < n_threads; ++k) threads_.emplace_back([this, k] { thread_main(k); });
-  } catch (const std::system_error& e) {
+    for (std::size_t k = 0; k < n_threads; ++k) {
+      auto body = [this, k] { thread_main(k); };
+      threads_.push_back(spawn ? spawn(body) : std::thread(body));
+    }
+  } catch (...) {
+    // A thread left unjoined would end the program when the vector goes.
     stop_threads();
-    beltra::invariant_failure(fmt::format("could not create thread pool: {}", e.what()));
+    throw;
+  }
+}
+
+beltra::Result<std::unique_ptr<ThreadPool>> ThreadPool::create(std::size_t n_threads, const Spawner& spawn) {
+  try {
+    return std::make_unique<ThreadPool>(n_threads, spawn);
+  } catch (const std::system_error& e) {
+    return beltra::Error(e.code().message()).context("could not create thread pool");
   }
 }
 

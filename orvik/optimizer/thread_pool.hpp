@@ -11,19 +11,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "beltra/util/error.hpp"
+
 namespace orvik {
 
 class ThreadPool {
  public:
-  // Starts exactly n_threads threads. A thread that cannot be started stops the program with the
-  // system's message.
-  explicit ThreadPool(std::size_t n_threads);
+  // Starts a thread running `body`, or throws std::system_error when none can be started. Empty:
+  // std::thread itself.
+  using Spawner = std::function<std::thread(std::function<void()> body)>;
+
+  // Starts exactly n_threads threads. When one cannot be started, the threads already running are
+  // stopped and joined and the spawner's exception is rethrown.
+  explicit ThreadPool(std::size_t n_threads, const Spawner& spawn = {});
   ~ThreadPool();
+
+  // The same, with a thread that cannot be started turned into the error "could not create
+  // thread pool", caused by the system's message.
+  static beltra::Result<std::unique_ptr<ThreadPool>> create(std::size_t n_threads, const Spawner& spawn = {});
 
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;

@@ -54,9 +54,9 @@ beltra::Result<std::string> canonical_text(const std::string& path) {
   return text;
 }
 
-// A new, empty temporary file in `dir`; its name is returned in `tmp_path`.
-beltra::Result<int> create_temporary(std::string_view dir, std::string& tmp_path) {
-  tmp_path = fmt::format("{}/.final_json_{}.tmp", dir, ::getpid());
+// A new, empty temporary file in `dir`, named after `tag`; its name is returned in `tmp_path`.
+beltra::Result<int> create_temporary(std::string_view dir, std::string_view tag, std::string& tmp_path) {
+  tmp_path = fmt::format("{}/.{}_{}.tmp", dir, tag, ::getpid());
   for (int attempt = 0;; ++attempt) {
     const int fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
@@ -64,6 +64,49 @@ beltra::Result<int> create_temporary(std::string_view dir, std::string& tmp_path
     if (errno == EEXIST && attempt == 0 && ::unlink(tmp_path.c_str()) == 0) continue;
     return system_error(errno);
   }
+}
+
+// Writes `path` anew through `write(fd)`: into a temporary file in `dir` (the directory of
+// `path`) that is renamed over `path` once it is complete and on disk, so a failure leaves an
+// earlier file of that name as it was and no temporary behind.
+template <class Write>
+beltra::Status replace_file(std::string_view dir, std::string_view tag, const std::string& path, Write write) {
+  std::string tmp_path;
+  auto fd = create_temporary(dir, tag, tmp_path);
+  if (!fd) return std::move(fd).error();
+  auto fail = [&](beltra::Error error) -> beltra::Status {
+    ::unlink(tmp_path.c_str());
+    return error;
+  };
+  if (beltra::Status written = write(*fd); !written) {
+    ::close(*fd);
+    return fail(std::move(written).error());
+  }
+  if (::fsync(*fd) != 0) {
+    const int err = errno;
+    ::close(*fd);
+    return fail(system_error(err));
+  }
+  if (auto closed = close_checked(*fd); !closed) return fail(std::move(closed).error());
+  if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(system_error(errno));
+  return beltra::ok_status();
+}
+
+beltra::Status create_parent_directory(const std::filesystem::path& path) {
+  if (!path.has_parent_path()) return beltra::ok_status();
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) return beltra::Error(ec.message()).context("could not create parent directory for svg file");
+  return beltra::ok_status();
+}
+
+// "[IO] svg exported to file://{}" at `level`, when that level is enabled.
+beltra::Status log_svg_export(const std::filesystem::path& path, beltra::log::Level level) {
+  if (!beltra::log::enabled(level)) return beltra::ok_status();
+  auto canonical = canonical_text(path.string());
+  if (!canonical) return std::move(canonical).error();
+  BELTRA_LOG(level, kTarget, "[IO] svg exported to file://{}", *canonical);
+  return beltra::ok_status();
 }
 
 }  // namespace
@@ -77,25 +120,9 @@ beltra::Status export_final_json(const beltra::Solution& final_solution, const b
   const std::string path = final_json_path(output_dir, instance.name);
   const beltra::ExtSPOutput document{instance, beltra::export_layout(final_solution, start_instant())};
 
-  std::string tmp_path;
-  auto fd = create_temporary(output_dir, tmp_path);
-  if (!fd) return std::move(fd).error();
-  auto fail = [&](beltra::Error error) -> beltra::Status {
-    ::unlink(tmp_path.c_str());
-    return error;
-  };
-  if (auto written = beltra::write_output_json(document, *fd); !written) {
-    ::close(*fd);
-    return fail(std::move(written).error());
-  }
-  // On disk before it replaces the earlier result.
-  if (::fsync(*fd) != 0) {
-    const int err = errno;
-    ::close(*fd);
-    return fail(system_error(err));
-  }
-  if (auto closed = close_checked(*fd); !closed) return fail(std::move(closed).error());
-  if (::rename(tmp_path.c_str(), path.c_str()) != 0) return fail(system_error(errno));
+  const beltra::Status written =
+      replace_file(output_dir, "final_json", path, [&](int fd) { return beltra::write_output_json(document, fd); });
+  if (!written) return written;
 
   if (beltra::log::enabled(beltra::log::Level::Info)) {
     auto canonical = canonical_text(path);
@@ -107,11 +134,7 @@ beltra::Status export_final_json(const beltra::Solution& final_solution, const b
 
 beltra::Status write_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
                               beltra::log::Level level) {
-  if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return beltra::Error(ec.message()).context("could not create parent directory for svg file");
-  }
+  if (auto parent = create_parent_directory(path); !parent) return parent;
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return system_error(errno);
   if (auto written = write_all(fd, beltra::render_svg(document)); !written) {
@@ -119,13 +142,17 @@ beltra::Status write_svg_file(const beltra::SvgNode& document, const std::filesy
     return written;
   }
   if (auto closed = close_checked(fd); !closed) return closed;
+  return log_svg_export(path, level);
+}
 
-  if (beltra::log::enabled(level)) {
-    auto canonical = canonical_text(path.string());
-    if (!canonical) return std::move(canonical).error();
-    BELTRA_LOG(level, kTarget, "[IO] svg exported to file://{}", *canonical);
-  }
-  return beltra::ok_status();
+beltra::Status replace_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
+                                beltra::log::Level level) {
+  if (auto parent = create_parent_directory(path); !parent) return parent;
+  const std::string dir = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  const std::string text = beltra::render_svg(document);
+  const beltra::Status written = replace_file(dir, "svg", path.string(), [&](int fd) { return write_all(fd, text); });
+  if (!written) return written;
+  return log_svg_export(path, level);
 }
 
 }  // namespace orvik

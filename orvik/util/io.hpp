@@ -30,4 +30,10 @@ beltra::Status export_final_json(const beltra::Solution& final_solution, const b
 beltra::Status write_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
                               beltra::log::Level level);
 
+// The same for a drawing that replaces an earlier one (the final drawing): the text goes to a
+// temporary file beside `path` that replaces it only once complete, like the final JSON, so a
+// failed write leaves the earlier drawing in place.
+beltra::Status replace_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
+                                beltra::log::Level level);
+
 }  // namespace orvik

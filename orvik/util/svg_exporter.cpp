@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/log/log.hpp"
 #include "beltra/util/invariant.hpp"
 #include "orvik/util/io.hpp"
@@ -53,7 +54,8 @@ void SvgExporter::report(ReportKind kind, const beltra::Solution& solution) {
   if (!word) return;  // frequent and never drawn: costs nothing
 
   if (intermediate_dir_) {
-    const std::string label = fmt::format("{}_{:.3f}_{}", svg_counter_, solution.strip_width(), *word);
+    const std::string label =
+        fmt::format("{}_{}_{}", svg_counter_, beltra::display_float(solution.strip_width(), 3), *word);
     const beltra::SvgNode document = beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, label);
     const std::string path = fmt::format("{}/{}.svg", *intermediate_dir_, label);
     if (auto written = write_svg_file(document, path, beltra::log::Level::Trace); !written) {
@@ -61,17 +63,18 @@ void SvgExporter::report(ReportKind kind, const beltra::Solution& solution) {
     }
     ++svg_counter_;
   }
+}
 
-  if (kind == ReportKind::Final && final_path_) {
-    const std::filesystem::path path(*final_path_);
-    BELTRA_INVARIANT(path.has_filename(), "final svg path {} has no file name", *final_path_);
-    const std::string stem = path.stem().string();
-    BELTRA_INVARIANT(!find_invalid_utf8(stem), "final svg file name is not valid UTF-8");
-    const beltra::SvgNode document = beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, stem);
-    if (auto written = write_svg_file(document, path, beltra::log::Level::Info); !written) {
-      throw SvgExportFailure(std::move(written).error().context("failed to write final svg"));
-    }
-  }
+beltra::Status SvgExporter::export_final(const beltra::Solution& solution) const {
+  if (!final_path_) return beltra::ok_status();
+  const std::filesystem::path path(*final_path_);
+  BELTRA_INVARIANT(path.has_filename(), "final svg path {} has no file name", *final_path_);
+  const std::string stem = path.stem().string();
+  BELTRA_INVARIANT(!find_invalid_utf8(stem), "final svg file name is not valid UTF-8");
+  const beltra::SvgNode document = beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, stem);
+  if (auto written = replace_svg_file(document, path, beltra::log::Level::Info); !written)
+    return std::move(written).error().context("failed to write final svg");
+  return beltra::ok_status();
 }
 
 }  // namespace orvik

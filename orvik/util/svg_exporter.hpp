@@ -1,6 +1,7 @@
 #pragma once
 // The solution listener of the run: draws reported solutions as SVG files, one per intermediate
-// solution in the run's solutions directory and the final drawing next to the final JSON file.
+// solution in the run's solutions directory; and, when the run asks for it, the final drawing
+// next to the final JSON file.
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -36,10 +37,15 @@ class SvgExporter final : public SolutionListener {
   static beltra::Result<SvgExporter> create(std::optional<std::string> final_path,
                                             std::optional<std::string> intermediate_dir);
 
-  // Kind ExplImproving writes nothing. Every other kind writes "{counter}_{width:.3}_{word}.svg"
-  // into the intermediate directory; kind Final also writes the final drawing, captioned with
-  // the final file's stem. Throws SvgExportFailure when a file cannot be written.
+  // Kind ExplImproving writes nothing. Every other kind, Final included, writes
+  // "{counter}_{width:.3}_{word}.svg" into the intermediate directory. Throws SvgExportFailure
+  // when a file cannot be written.
   void report(ReportKind kind, const beltra::Solution& solution) override;
+
+  // Writes the final drawing, captioned with the final file's stem, once the run has a result to
+  // write: through a temporary file that replaces an earlier drawing only when complete. Nothing
+  // without a final path. The error is "failed to write final svg", caused by the writer's.
+  beltra::Status export_final(const beltra::Solution& solution) const;
 
   std::uint64_t svg_counter() const { return svg_counter_; }
   const std::optional<std::string>& final_path() const { return final_path_; }

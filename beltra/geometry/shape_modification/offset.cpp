@@ -7,6 +7,7 @@
 #include <polyclipping/clipper.hpp>
 #include <vector>
 
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/log/log.hpp"
 #include "beltra/util/invariant.hpp"
 
@@ -244,9 +245,9 @@ Result<SPolygon> offset_shape(std::span<const Point> vertices, ShapeModifyMode m
     }
     LOG_ERROR(
         kTarget,
-        "Offset split the shape into {} disconnected parts, keeping the largest (area {:.3f}) "
-        "and dropping {} (total area {:.3f})",
-        parts.size(), kept_area, parts.size() - 1, total - kept_area);
+        "Offset split the shape into {} disconnected parts, keeping the largest (area {}) "
+        "and dropping {} (total area {})",
+        parts.size(), display_double(kept_area, 3), parts.size() - 1, display_double(total - kept_area, 3));
   }
 
   const Ring& outer = parts[kept].outer;  // holes are ignored

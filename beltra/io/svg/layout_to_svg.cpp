@@ -11,6 +11,7 @@
 
 #include "beltra/collision_detection/hazards/collector.hpp"
 #include "beltra/geometry/d_transformation.hpp"
+#include "beltra/geometry/float_form.hpp"
 #include "beltra/geometry/transformation.hpp"
 #include "beltra/util/invariant.hpp"
 
@@ -278,8 +279,8 @@ LayoutSvg layout_to_svg(Layout layout, const SvgDrawOptions& o, std::string_view
     path.set("stroke-width", svg_number(2.0f * sw));
     g.add(std::move(path));
     g.add(SvgNode::element("title").add_text(
-        fmt::format("container, bbox: [x_min: {:.3f}, y_min: {:.3f}, x_max: {:.3f}, y_max: {:.3f}]", b.x_min, b.y_min,
-                    b.x_max, b.y_max)));
+        fmt::format("container, bbox: [x_min: {}, y_min: {}, x_max: {}, y_max: {}]", display_float(b.x_min, 3),
+                    display_float(b.y_min, 3), display_float(b.x_max, 3), display_float(b.y_max, 3))));
     top.add(std::move(g));
   }
 
@@ -379,7 +380,8 @@ LayoutSvg layout_to_svg(Layout layout, const SvgDrawOptions& o, std::string_view
     text.set("font-size", svg_number(0.025f * m));
     text.set("font-family", "monospace");
     text.set("font-weight", "500");
-    text.add_text(fmt::format("h: {:.3f} | w: {:.3f} | d: {:.3f}% | {}", h, w, d, label));
+    text.add_text(fmt::format("h: {} | w: {} | d: {}% | {}", display_float(h, 3), display_float(w, 3),
+                              display_float(d, 3), label));
     top.add(std::move(text));
   }
 

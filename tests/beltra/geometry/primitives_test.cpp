@@ -38,6 +38,10 @@ TEST(FloatForms, DisplayForm) {
   EXPECT_EQ(display_float(1.0f, 3), "1.000");
   EXPECT_EQ(display_float(28.64789f, 3), "28.648");
   EXPECT_EQ(display_float(-0.0004f, 3), "-0.000");
+  EXPECT_EQ(display_float(kNaN, 3), "NaN");
+  EXPECT_EQ(display_float(-kInf, 3), "-inf");
+  EXPECT_EQ(display_double(2.0005, 3), "2.001");  // 64-bit digits, not those of the nearest float
+  EXPECT_EQ(display_double(-std::numeric_limits<double>::quiet_NaN(), 3), "NaN");
 }
 
 TEST(TolerantCompare, Cases) {

@@ -41,9 +41,12 @@ struct CliRun {
 };
 
 // Runs orvik-cli in `dir` with exactly the environment `env`. `while_running`, when given, is
-// called with the child's pid once the child has started.
+// called with the child's pid once the child has started. `in_child`, when given, runs in the
+// forked child just before the program is started (limits, user id); when it returns false the
+// child ends with status 126.
 inline CliRun run_cli(const std::filesystem::path& dir, const std::vector<std::string>& args,
-                      const std::vector<std::string>& env, const std::function<void(pid_t)>& while_running = {}) {
+                      const std::vector<std::string>& env, const std::function<void(pid_t)>& while_running = {},
+                      const std::function<bool()>& in_child = {}) {
   const std::filesystem::path out = dir / "cli.stdout";
   const std::filesystem::path err = dir / "cli.stderr";
   std::vector<std::string> argv_s{ORVIK_CLI_PATH};
@@ -63,6 +66,7 @@ inline CliRun run_cli(const std::filesystem::path& dir, const std::vector<std::s
     if (o < 0 || e < 0 || ::chdir(dir.c_str()) != 0) ::_exit(127);
     ::dup2(o, 1);
     ::dup2(e, 2);
+    if (in_child && !in_child()) ::_exit(126);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }

@@ -1,8 +1,11 @@
 // Whole runs of orvik-cli as a separate process, each in its own scratch working directory.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -214,13 +217,51 @@ TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
     write_text(dir.path() / "warm.json", warm_example(3, {3, 4, 2, 2, 2}));
     fs::create_directories(dir.path() / "output");
     write_text(dir.path() / "output" / "final_example.json", "earlier result");
+    write_text(dir.path() / "output" / "final_example.svg", "earlier drawing");
     const CliRun run = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(run.stderr_text.rfind("Error: the warm-start layout could not be made overlap-free at strip width 3.000", 0),
               0u)
         << run.stderr_text;
     EXPECT_EQ(read_file(dir.path() / "output" / "final_example.json"), "earlier result");
+    EXPECT_EQ(read_file(dir.path() / "output" / "final_example.svg"), "earlier drawing");
   }
+}
+
+// A real result, then a warm start from it with every copy moved onto one spot and no time to
+// part them: the run ends without a result, both final files of the first run stay byte for
+// byte, and only the intermediate drawings show the attempt.
+TEST(RunE2E, AFailedWarmStartLeavesBothFinalFilesAsTheyWere) {
+  ScratchDir dir;
+  const fs::path output = dir.path() / "output";
+  write_text(dir.path() / "example.json", example_instance());
+  const CliRun first = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
+  ASSERT_EQ(first.exit_status, 0) << first.stderr_text;
+  const std::string json_before = read_file(output / "final_example.json");
+  const std::string svg_before = read_file(output / "final_example.svg");
+  ASSERT_FALSE(svg_before.empty());
+
+  auto document = beltra::parse_solution_document(json_before);
+  ASSERT_TRUE(document.ok()) << document.error().report();
+  const beltra::ExtTranslation spot = document->solution.layout.placed_items.front().transformation.translation;
+  for (auto& placed : document->solution.layout.placed_items) placed.transformation.translation = spot;
+  write_text(dir.path() / "warm.json", beltra::write_output_document(*document));
+
+  const CliRun warm = run_cli(dir.path(), {"-i", "warm.json", "-e", "0", "-c", "0", "-s", "7"}, kBudgetEnv);
+  EXPECT_EQ(warm.exit_status, 1);
+  EXPECT_EQ(warm.stderr_text.rfind("Error: the warm-start layout could not be made overlap-free", 0), 0u)
+      << warm.stderr_text;
+  EXPECT_EQ(warm.stdout_text.find("[IO]"), std::string::npos) << warm.stdout_text;
+  EXPECT_EQ(read_file(output / "final_example.json"), json_before);
+  EXPECT_EQ(read_file(output / "final_example.svg"), svg_before);
+
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(output)) top.insert(e.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{"final_example.json", "final_example.svg", "log.txt", "sols_example"}));
+  bool attempt_drawn = false;
+  for (const auto& e : fs::directory_iterator(output / "sols_example"))
+    attempt_drawn |= e.path().filename().string().ends_with("_final.svg");
+  EXPECT_TRUE(attempt_drawn);
 }
 
 TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
@@ -286,4 +327,39 @@ TEST(RunE2E, AnInstanceNameThatIsNoFileNameEndsTheRunBeforeAnyOutputIsTouched) {
     after.erase("log.txt");
     EXPECT_EQ(after, before) << name;
   }
+}
+
+// A worker count beyond the threads that the system lets the program start: the separator's pool
+// cannot be built, the run ends with the error report and no result file is touched. The limit is
+// RLIMIT_NPROC, which binds every user but root; so, run as root, the program runs as a user id
+// of its own, whose count no other process shares.
+TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program under a user id of its own";
+  constexpr uid_t kUser = 61234;
+  ScratchDir dir;
+  const fs::path output = dir.path() / "output";
+  fs::create_directories(output);
+  write_text(dir.path() / "example.json", example_instance());
+  write_text(output / "final_example.json", "earlier result");
+  write_text(output / "final_example.svg", "earlier drawing");
+  fs::permissions(dir.path(), fs::perms::all);
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
+
+  // Room for the main thread, the import's pool (one thread per logical processor) and the
+  // Ctrl-C thread, but not for the separator's.
+  const rlim_t limit = std::thread::hardware_concurrency() + 8;
+  const std::string workers = std::to_string(4 * limit);
+  const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "1", "-s", "1", "--workers", workers}, {}, {}, [&] {
+    const rlimit nproc{limit, limit};
+    return ::setrlimit(RLIMIT_NPROC, &nproc) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 &&
+           ::setuid(kUser) == 0;
+  });
+
+  EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
+  EXPECT_EQ(run.stderr_text, "Error: could not create thread pool\n\nCaused by:\n    Resource temporarily unavailable\n");
+  EXPECT_NE(run.stdout_text.find("[MAIN] loaded instance example"), std::string::npos) << run.stdout_text;
+  EXPECT_EQ(run.stdout_text.find("[IO]"), std::string::npos) << run.stdout_text;
+  EXPECT_EQ(tree(output), (std::set<std::string>{"final_example.json", "final_example.svg", "log.txt"}));
+  EXPECT_EQ(read_file(output / "final_example.json"), "earlier result");
+  EXPECT_EQ(read_file(output / "final_example.svg"), "earlier drawing");
 }

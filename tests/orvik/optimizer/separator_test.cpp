@@ -121,8 +121,10 @@ TEST(Separator, StripChangeShiftsExactlyTheItemsRightOfTheSplit) {
 }
 
 TEST(Separator, NonPositiveWidthFailsAndChangesNothing) {
-  for (float width : {0.0f, -3.0f, std::numeric_limits<float>::quiet_NaN()}) {
-    SCOPED_TRACE(width);
+  const std::pair<float, std::string> cases[] = {
+      {0.0f, "0.000"}, {-3.0f, "-3.000"}, {std::numeric_limits<float>::quiet_NaN(), "NaN"}};
+  for (const auto& [width, text] : cases) {
+    SCOPED_TRACE(text);
     Separator sep(stacked_problem(small_instance(), k_roomy_width), quick_config(2), Xoshiro256pp::seed_from_u64(5));
     const auto before = placements(sep.problem().layout());
     const float loss_before = sep.tracker().get_total_loss();
@@ -132,7 +134,7 @@ TEST(Separator, NonPositiveWidthFailsAndChangesNothing) {
     const beltra::Status status = sep.change_strip_width(width, std::nullopt);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().message(), "strip width must be positive");
-    EXPECT_TRUE(log.contains("[SEP] unexpected resize failure at width"));
+    EXPECT_TRUE(log.contains("[SEP] unexpected resize failure at width " + text + ": "));
     EXPECT_TRUE(log.contains("strip width must be positive"));
     EXPECT_EQ(sep.problem().strip_width(), k_roomy_width);
     EXPECT_EQ(placements(sep.problem().layout()), before);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,30 @@ TEST(ThreadPool, ExceptionOfATaskIsRethrownAfterAllTasksEnded) {
   // The pool stays usable.
   pool.run_each([&](std::size_t) { ++done; });
   EXPECT_EQ(done.load(), 5);
+}
+
+// The third thread cannot be started: the pool is the system's error, and the two threads that
+// did start have been joined before it is returned.
+TEST(ThreadPool, AThreadThatCannotStartIsAnErrorAndTheStartedOnesAreJoined) {
+  std::atomic<int> started{0};
+  std::atomic<int> ended{0};
+  const ThreadPool::Spawner spawn = [&](std::function<void()> body) {
+    if (started == 2) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    ++started;
+    return std::thread([&ended, body = std::move(body)] {
+      body();
+      ++ended;
+    });
+  };
+  auto pool = ThreadPool::create(5, spawn);
+  ASSERT_FALSE(pool.ok());
+  EXPECT_EQ(pool.error().chain(),
+            (std::vector<std::string>{"could not create thread pool", "Resource temporarily unavailable"}));
+  EXPECT_EQ(ended.load(), 2);
+
+  auto fine = ThreadPool::create(2);
+  ASSERT_TRUE(fine.ok());
+  EXPECT_EQ((*fine)->size(), 2u);
 }
 
 }  // namespace

@@ -104,6 +104,35 @@ TEST(WriteSvgFile, CreatesParentDirectoriesAndLogsOnlyAtEnabledLevels) {
                                                   fs::canonical(logged).string()});
 }
 
+TEST(ReplaceSvgFile, ReplacesTheDrawingWholeOrNotAtAll) {
+  ScratchDir dir;
+  LogCapture log;
+  const fs::path path = dir / "out" / "final_demo.svg";
+  ASSERT_TRUE(replace_svg_file(tiny_svg(), path, beltra::log::Level::Info).ok());  // creates "out"
+  EXPECT_EQ(outtest::read_file(path), beltra::render_svg(tiny_svg()));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"INFO orvik::util::io: [IO] svg exported to file://" +
+                                                  fs::canonical(path).string()});
+
+  // Files may grow to 10 bytes only: the next write fails in the middle.
+  beltra::SvgNode other = tiny_svg();
+  other.add(beltra::SvgNode::element("rect"));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const beltra::Status status = replace_svg_file(other, path, beltra::log::Level::Info);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().report(), "File too large");
+  EXPECT_EQ(outtest::read_file(path), beltra::render_svg(tiny_svg()));
+  EXPECT_EQ(dir_entries(dir / "out"), std::vector<std::string>{"final_demo.svg"});
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
 TEST(WriteSvgFile, AParentThatIsAFileCannotBeCreated) {
   ScratchDir dir;
   outtest::write_file(dir / "plain", "");
