@@ -176,8 +176,13 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
 
   std::vector<PoolEntry> pool;
   while (!terminator.should_stop()) {
-    SeparationResult result = separator.separate(terminator, listener);
-    const float loss = result.tracker.get_total_loss();
+    // Only the loss of the result's tracker is needed: the tracker copy is dropped before the
+    // strip change rebuilds the separator's trackers.
+    auto [solution, loss] = [&] {
+      SeparationResult result = separator.separate(terminator, listener);
+      const float l = result.tracker.get_total_loss();
+      return std::pair{std::move(result.solution), l};
+    }();
 
     if (loss == 0.0f) {
       if (current_width < best_width || !front_feasible) {
@@ -186,9 +191,9 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
                  beltra::display_float(separator.problem().density() * 100.0f, 3));
         best_width = current_width;
         if (front_feasible)
-          feasible.push_back(std::move(result.solution));
+          feasible.push_back(std::move(solution));
         else
-          feasible.back() = std::move(result.solution);
+          feasible.back() = std::move(solution);
         front_feasible = true;
         listener.report(ReportKind::ExplFeasible, feasible.back());
       }
@@ -208,12 +213,12 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
     LOG_INFO(kTarget, "[EXPL] unable to reach feasibility (width: {}, dens: {}%, min loss: {})",
              beltra::display_float(current_width, 3), beltra::display_float(separator.problem().density() * 100.0f, 3),
              compact_number(loss));
-    listener.report(ReportKind::ExplInfeasible, result.solution);
+    listener.report(ReportKind::ExplInfeasible, solution);
 
     BELTRA_INVARIANT(!std::isnan(loss), "NaN loss in the solution pool");
     const auto at = std::upper_bound(pool.begin(), pool.end(), loss,
                                      [](float l, const PoolEntry& e) { return l < e.loss; });
-    pool.insert(at, PoolEntry{std::move(result.solution), loss});
+    pool.insert(at, PoolEntry{std::move(solution), loss});
 
     if (max_consecutive_failed_attempts && pool.size() >= *max_consecutive_failed_attempts) {
       LOG_INFO(kTarget, "[EXPL] max consecutive failed attempts ({}), terminating", pool.size());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "beltra/geometry/float_form.hpp"
 #include "beltra/geometry/transformation.hpp"
@@ -156,9 +157,11 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
       LOG_DEBUG(kTarget, "[MOD] optimizers w_o's: {}", weighted_loss_list(workers_));
 
       const std::size_t best_k = best_worker();
-      const SeparatorWorker& winner = workers_[best_k];
+      SeparatorWorker& winner = workers_[best_k];
       problem_.restore(winner.problem.save());
-      tracker_ = winner.tracker;
+      // The winner's tracker becomes the master's; the winner keeps the old master tracker,
+      // which its next load overwrites.
+      std::swap(tracker_, winner.tracker);
 
       step_counter.fetch_add(1, std::memory_order_seq_cst);
 
@@ -222,7 +225,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
 void Separator::rollback(const beltra::Solution& solution, const CollisionTracker* tracker) {
   problem_.restore(solution);
   if (tracker == nullptr)
-    tracker_ = CollisionTracker(problem_.layout());
+    tracker_.reset(problem_.layout());
   else
     tracker_.restore_losses_from(*tracker);
 }
@@ -269,8 +272,13 @@ beltra::Status Separator::change_strip_width(float new_width, std::optional<floa
     problem_.place_item(beltra::SPPlacement{old.item_idx, beltra::dt_from_transformation(moved)});
   }
 
-  tracker_ = CollisionTracker(problem_.layout());
-  for (SeparatorWorker& worker : workers_) worker = make_worker();
+  // Rebuilt in place: no second tracker is allocated next to the old one.
+  tracker_.reset(problem_.layout());
+  for (SeparatorWorker& worker : workers_) {
+    worker.problem = problem_;
+    worker.tracker = tracker_;
+    worker.rng = rng_.child();
+  }
   LOG_DEBUG(kTarget, "[SEP] changed strip width to {}", beltra::display_float(new_width, 3));
   return beltra::ok_status();
 }

@@ -26,9 +26,11 @@ void SeparatorWorker::load(const beltra::Solution& master, const CollisionTracke
 }
 
 MoveStats SeparatorWorker::move_items() {
+  // The items with get_loss > 0, in slot order.
   candidates_.clear();
+  tracker.mark_colliding(colliding_);
   for (const auto& entry : problem.layout().placed_items()) {
-    if (tracker.get_loss(entry.key) > 0.0f) candidates_.push_back(entry.key);
+    if (colliding_[tracker.index_of(entry.key)] != 0) candidates_.push_back(entry.key);
   }
   if (candidates_.size() >= 2) {
     // Inside-out Fisher-Yates: element i swaps with one drawn from 0 .. i (i = 0 is a no-op).

@@ -38,6 +38,7 @@ struct SeparatorWorker {
 
  private:
   std::vector<beltra::PlacedItemKey> candidates_;  // reused by every pass
+  std::vector<std::uint8_t> colliding_;            // per tracker index, reused by every pass
 };
 
 }  // namespace orvik

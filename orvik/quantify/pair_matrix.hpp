@@ -19,6 +19,12 @@ class PairMatrix {
   PairMatrix() = default;
   explicit PairMatrix(std::size_t n) : size_(n), data_(n * (n + 1) / 2) {}
 
+  // The same as a new matrix of dimension n, reusing the storage when it is large enough.
+  void reset(std::size_t n) {
+    size_ = n;
+    data_.assign(n * (n + 1) / 2, CTEntry{});
+  }
+
   // Position of (i, j) in storage; the arguments are swapped when i > j.
   static std::size_t position(std::size_t i, std::size_t j, std::size_t n) {
     if (i > j) {

@@ -11,12 +11,34 @@
 namespace orvik {
 
 CollisionTracker::CollisionTracker(const beltra::Layout& layout) {
+  const std::size_t n = layout.placed_items().size();
+  pair_collisions_ = PairMatrix(n);
+  container_collisions_.assign(n, CTEntry{});
+  build(layout);
+}
+
+void CollisionTracker::reset(const beltra::Layout& layout) {
+  const std::size_t n = layout.placed_items().size();
+  pk_idx_map_.clear();
+  pair_collisions_.reset(n);
+  container_collisions_.assign(n, CTEntry{});
+  build(layout);
+}
+
+void CollisionTracker::build(const beltra::Layout& layout) {
   std::size_t n = 0;
   for (const auto& entry : layout.placed_items()) pk_idx_map_.insert(entry.key, n++);
   size_ = n;
-  pair_collisions_ = PairMatrix(n);
-  container_collisions_.assign(n, CTEntry{});
-  for (const auto& entry : layout.placed_items()) recompute_loss_for_item(entry.key, layout);
+  // Every item's losses, in index order, as recompute_loss_for_item would write them. Before
+  // item i only the entries (j, i), j < i, written by the earlier items can be nonzero, so
+  // zeroing those instead of the whole row gives the same matrix.
+  std::vector<std::vector<std::size_t>> written(n);
+  std::size_t i = 0;
+  for (const auto& entry : layout.placed_items()) {
+    for (const std::size_t pos : written[i]) pair_collisions_.data()[pos].loss = 0.0f;
+    write_losses_for_item(i, entry.key, layout, &written);
+    ++i;
+  }
 }
 
 std::size_t CollisionTracker::index_of(beltra::PlacedItemKey key) const {
@@ -71,7 +93,11 @@ void CollisionTracker::recompute_loss_for_item(beltra::PlacedItemKey key, const 
   const std::size_t i = index_of(key);
   for (std::size_t j = 0; j < size_; ++j) pair_collisions_.at(i, j).loss = 0.0f;
   container_collisions_[i].loss = 0.0f;
+  write_losses_for_item(i, key, layout, nullptr);
+}
 
+void CollisionTracker::write_losses_for_item(std::size_t i, beltra::PlacedItemKey key, const beltra::Layout& layout,
+                                             std::vector<std::vector<std::size_t>>* written) {
   const beltra::PlacedItem& placed = layout.placed_item(key);
   const beltra::SPolygon& shape = *placed.shape;
   beltra::HazardCollector collector(layout.placed_items().size() + 2);
@@ -87,7 +113,9 @@ void CollisionTracker::recompute_loss_for_item(beltra::PlacedItemKey key, const 
       const std::size_t j = index_of(pi->pk);
       const float loss = pair_overlap_proxy(shape, *layout.placed_item(pi->pk).shape);
       BELTRA_INVARIANT(loss > 0.0f, "loss for a collision should be > 0.0");
-      pair_collisions_.at(i, j).loss = loss;
+      const std::size_t pos = PairMatrix::position(i, j, size_);
+      pair_collisions_.data()[pos].loss = loss;
+      if (written != nullptr && j > i) (*written)[j].push_back(pos);
     } else if (entity.is_exterior()) {
       const float loss = container_overlap_proxy(shape, container_box);
       BELTRA_INVARIANT(loss > 0.0f, "loss for a collision should be > 0.0");
@@ -104,6 +132,22 @@ void CollisionTracker::register_item_move(const beltra::Layout& layout, beltra::
   pk_idx_map_.remove(old_key);
   pk_idx_map_.insert(new_key, i);
   recompute_loss_for_item(new_key, layout);
+}
+
+void CollisionTracker::mark_colliding(std::vector<std::uint8_t>& colliding) const {
+  // A row sum of nonnegative losses is positive exactly when one of them is.
+  colliding.assign(size_, 0);
+  const std::vector<CTEntry>& data = pair_collisions_.data();
+  std::size_t pos = 0;
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (container_collisions_[i].loss > 0.0f) colliding[i] = 1;
+    for (std::size_t j = i; j < size_; ++j, ++pos) {
+      if (data[pos].loss > 0.0f) {
+        colliding[i] = 1;
+        colliding[j] = 1;
+      }
+    }
+  }
 }
 
 void CollisionTracker::update_weights() {

@@ -2,6 +2,7 @@
 // Pairwise and container overlap losses of the items of one layout, with adaptive weights.
 // A layout is feasible exactly when every loss is zero.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "beltra/entities/layout.hpp"
@@ -15,6 +16,10 @@ class CollisionTracker {
   // A tracker for the layout's placed items (indices in slot order), all entries (0, 1), then
   // the losses of every item computed from the layout's collisions.
   explicit CollisionTracker(const beltra::Layout& layout);
+
+  // The same as `*this = CollisionTracker(layout)`, reusing this tracker's storage: no second
+  // pair matrix exists while it runs.
+  void reset(const beltra::Layout& layout);
 
   // Sum of the losses of the item's pair row (diagonal included) plus its container loss.
   float get_loss(beltra::PlacedItemKey key) const;
@@ -41,6 +46,10 @@ class CollisionTracker {
   // tracker's weights: the rollback of the separator to a saved solution and its tracker.
   void restore_losses_from(const CollisionTracker& other);
 
+  // colliding[i] = 1 when item i has a positive loss (get_loss > 0), else 0, for every index, in
+  // one pass over the storage instead of one row walk per item.
+  void mark_colliding(std::vector<std::uint8_t>& colliding) const;
+
   // The tracker index of a tracked key; an untracked key stops the program.
   std::size_t index_of(beltra::PlacedItemKey key) const;
 
@@ -49,6 +58,14 @@ class CollisionTracker {
   const std::vector<CTEntry>& container_collisions() const { return container_collisions_; }
 
  private:
+  // Index map and losses of every placed item, on a tracker whose entries are all (0, 1).
+  void build(const beltra::Layout& layout);
+  // Writes the losses of the collisions of the item with index i; the zeroing of its row is
+  // the caller's. `written` (when given) collects, per later index j, the positions of the
+  // entries (i, j) written here.
+  void write_losses_for_item(std::size_t i, beltra::PlacedItemKey key, const beltra::Layout& layout,
+                             std::vector<std::vector<std::size_t>>* written);
+
   beltra::SecondaryMap<beltra::PlacedItemKey, std::size_t> pk_idx_map_;
   PairMatrix pair_collisions_;
   std::vector<CTEntry> container_collisions_;

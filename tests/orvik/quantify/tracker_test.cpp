@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvik/eval/collision_loss.hpp"
+#include "orvik/util/xoshiro.hpp"
 #include "tests/orvik/search_fixtures.hpp"
 
 namespace orvik {
@@ -138,6 +139,86 @@ TEST(CollisionTracker, RestoreLossesKeepsOwnWeights) {
   EXPECT_EQ(master.get_loss(f.b), saved.get_loss(f.b));  // the old key is mapped again
   EXPECT_EQ(master.get_total_loss(), saved.get_total_loss());
   EXPECT_EQ(master.get_pair_weight(f.a, f.b), w);
+}
+
+// Strip 30 x 4 with 40 items (squares, bars, triangles) at seeded random places, many of them
+// overlapping and some sticking out of the strip.
+struct Jumble {
+  beltra::Problem problem;
+
+  Jumble()
+      : problem(test::make_problem(test::make_instance({{test::make_item(0, test::rect_points(1, 1)), 15},
+                                                        {test::make_item(1, test::rect_points(2, 0.5f)), 15},
+                                                        {test::make_item(2, {{-1, -0.5f}, {1, -0.5f}, {0, 0.8f}}), 10}},
+                                                       4.0f, 30.0f))) {
+    Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(11);
+    for (std::size_t id = 0; id < 3; ++id)
+      for (std::uint64_t k = 0; k < problem.instance().demand(id); ++k)
+        problem.place_item(SPPlacement{id, at(rng.uniform_f32(-0.5f, 30.5f), rng.uniform_f32(-0.5f, 4.5f))});
+  }
+  void move_some(CollisionTracker& t, std::uint64_t seed) {
+    Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(seed);
+    std::vector<PlacedItemKey> keys;
+    for (const auto& e : problem.layout().placed_items()) keys.push_back(e.key);
+    for (std::size_t k = 0; k < keys.size(); k += 3) {
+      const SPPlacement old = problem.remove_item(keys[k]);
+      const PlacedItemKey moved =
+          problem.place_item(SPPlacement{old.item_idx, at(rng.uniform_f32(0, 30), rng.uniform_f32(0, 4))});
+      t.register_item_move(problem.layout(), keys[k], moved);
+    }
+  }
+};
+
+// The colliding marks of the single pass and the plain get_loss > 0 of each row.
+void expect_marks_match_row_losses(const CollisionTracker& t, const beltra::Layout& layout) {
+  std::vector<std::uint8_t> marks;
+  t.mark_colliding(marks);
+  ASSERT_EQ(marks.size(), t.size());
+  std::size_t colliding = 0;
+  for (const auto& e : layout.placed_items()) {
+    EXPECT_EQ(marks[t.index_of(e.key)] != 0, t.get_loss(e.key) > 0.0f);
+    colliding += marks[t.index_of(e.key)];
+  }
+  EXPECT_GT(colliding, 0u);
+  EXPECT_LT(colliding, t.size());
+}
+
+TEST(CollisionTracker, ConstructionMarksAndResetAgreeWithThePlainForms) {
+  Jumble j;
+  const beltra::Layout& layout = j.problem.layout();
+  const CollisionTracker t(layout);
+
+  // Construction equals the plain form: every row recomputed in slot order (the last row to
+  // write a pair entry decides it, whatever the matrix held before).
+  CollisionTracker plain = t;
+  for (const auto& e : layout.placed_items()) plain.recompute_loss_for_item(e.key, layout);
+  EXPECT_EQ(plain.pair_collisions(), t.pair_collisions());
+  EXPECT_EQ(plain.container_collisions(), t.container_collisions());
+  expect_marks_match_row_losses(t, layout);
+
+  // After moves and weight updates, marks still follow the row losses, and a reset equals a
+  // new tracker (weights back to 1, keys mapped afresh).
+  CollisionTracker moved = t;
+  moved.update_weights();
+  j.move_some(moved, 5);
+  moved.update_weights();
+  expect_marks_match_row_losses(moved, layout);
+  moved.reset(layout);
+  const CollisionTracker fresh(layout);
+  EXPECT_EQ(moved.pair_collisions(), fresh.pair_collisions());
+  EXPECT_EQ(moved.container_collisions(), fresh.container_collisions());
+  for (const auto& e : layout.placed_items()) EXPECT_EQ(moved.index_of(e.key), fresh.index_of(e.key));
+
+  // A reset to a layout with fewer items shrinks the tracker like a new one.
+  std::vector<PlacedItemKey> keys;
+  for (const auto& e : layout.placed_items()) keys.push_back(e.key);
+  for (std::size_t k = 0; k < keys.size(); k += 4) j.problem.remove_item(keys[k]);
+  moved.reset(layout);
+  const CollisionTracker smaller(layout);
+  EXPECT_EQ(moved.size(), smaller.size());
+  EXPECT_EQ(moved.pair_collisions(), smaller.pair_collisions());
+  EXPECT_EQ(moved.container_collisions(), smaller.container_collisions());
+  EXPECT_EQ(moved.get_total_loss(), smaller.get_total_loss());
 }
 
 TEST(CollisionTracker, EmptyLayout) {
