@@ -52,3 +52,40 @@ BENCHMARK(BM_PrepareItem30)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PrepareItem30Offset)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// Long outlines as exported from CAD with finely divided arcs: an ellipse with 24 bumps and a
+// circle, 2,000 to 200,000 vertices, full item preparation (no offset).
+namespace {
+
+std::vector<beltra::Point> long_outline(std::size_t n, bool bumps) {
+  std::vector<beltra::Point> pts;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double a = 2 * M_PI * static_cast<double>(i) / static_cast<double>(n);
+    const double r = bumps ? 1 + 0.05 * std::sin(24 * a) : 1.0;
+    pts.push_back({static_cast<float>(100 * r * std::cos(a)), static_cast<float>(60 * r * std::sin(a))});
+  }
+  return pts;
+}
+
+void prepare_long(benchmark::State& state, bool bumps) {
+  beltra::log::set_max_level(beltra::log::Level::Info);
+  beltra::log::set_sink({});
+  const auto n = static_cast<std::size_t>(state.range(0));
+  auto shape = beltra::SPolygon::try_new(long_outline(n, bumps));
+  const beltra::ShapeModifyConfig config{0.001f, std::nullopt, std::pair{0.01f, 0.01f}};
+  std::size_t vertices = 0;
+  for (auto _ : state) {
+    auto prepared = beltra::prepare_shape(*shape, {}, config, beltra::ShapeModifyMode::Inflate);
+    vertices = prepared->vertices.size();
+    benchmark::DoNotOptimize(prepared);
+  }
+  state.counters["vertices_out"] = static_cast<double>(vertices);
+}
+
+void BM_PrepareBumpyEllipse(benchmark::State& state) { prepare_long(state, true); }
+void BM_PrepareCircle(benchmark::State& state) { prepare_long(state, false); }
+
+BENCHMARK(BM_PrepareBumpyEllipse)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareCircle)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
