@@ -1,6 +1,9 @@
 #include "beltra/geometry/fail_fast/sp_surrogate.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <utility>
 
 #include "beltra/geometry/convex_hull.hpp"
 #include "beltra/geometry/fail_fast/pole.hpp"
@@ -15,18 +18,43 @@ constexpr float kPi = 3.1415927f;
 
 float circle_area(const Circle& c) { return c.radius * c.radius * kPi; }
 
+// For each point, the index of the first vertex equal to it. Long outlines look the points up
+// in the vertices sorted by coordinates (equal floats share a key: -0.0 counts as 0.0).
+std::vector<std::size_t> first_indices_of(const std::vector<Point>& points,
+                                          const std::vector<Point>& vertices) {
+  std::vector<std::size_t> out;
+  out.reserve(points.size());
+  if (vertices.size() <= 32) {
+    for (const Point& h : points) {
+      const auto it = std::find(vertices.begin(), vertices.end(), h);
+      BELTRA_INVARIANT(it != vertices.end(), "convex hull point {} is not a vertex", h.debug());
+      out.push_back(static_cast<std::size_t>(it - vertices.begin()));
+    }
+    return out;
+  }
+  auto key = [](const Point& p) {
+    return std::pair{std::bit_cast<std::uint32_t>(p.x + 0.0f), std::bit_cast<std::uint32_t>(p.y + 0.0f)};
+  };
+  std::vector<std::pair<std::pair<std::uint32_t, std::uint32_t>, std::size_t>> sorted;
+  sorted.reserve(vertices.size());
+  for (std::size_t i = 0; i < vertices.size(); ++i) sorted.push_back({key(vertices[i]), i});
+  std::sort(sorted.begin(), sorted.end());
+  for (const Point& h : points) {
+    const auto k = key(h);
+    const auto it = std::lower_bound(sorted.begin(), sorted.end(), std::pair{k, std::size_t{0}});
+    BELTRA_INVARIANT(it != sorted.end() && it->first == k && vertices[it->second] == h,
+                     "convex hull point {} is not a vertex", h.debug());
+    out.push_back(it->second);
+  }
+  return out;
+}
+
 }  // namespace
 
 SPSurrogate generate_surrogate(const SPolygon& polygon, const SPSurrogateConfig& config) {
   const auto& vertices = polygon.vertices;
   const std::vector<Point> hull = convex_hull(vertices);
-  std::vector<std::size_t> hull_indices;
-  hull_indices.reserve(hull.size());
-  for (const Point& h : hull) {
-    const auto it = std::find(vertices.begin(), vertices.end(), h);
-    BELTRA_INVARIANT(it != vertices.end(), "convex hull point {} is not a vertex", h.debug());
-    hull_indices.push_back(static_cast<std::size_t>(it - vertices.begin()));
-  }
+  std::vector<std::size_t> hull_indices = first_indices_of(hull, vertices);
   float hull_sum = 0.0f;
   for (std::size_t k = 0; k < hull.size(); ++k) {
     const Point a = hull[k];

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "beltra/geometry/convex_hull.hpp"
 #include "beltra/geometry/fail_fast/pole.hpp"
 #include "beltra/geometry/fail_fast/sp_surrogate.hpp"
 #include "beltra/geometry/primitives/simple_polygon.hpp"
@@ -136,6 +138,37 @@ TEST(Surrogate, ConvexHullIndicesAndArea) {
   EXPECT_FALSE(sur.hull_indices_reversed);
   const SPolygon sq = make(kShapes[4].pts);
   EXPECT_FLOAT_EQ(generate_surrogate(sq, item_config()).convex_hull_area, sq.area);
+}
+
+// Long outlines look their hull points up in sorted vertices: the indices must be those of the
+// first equal vertex, as a linear search finds them, also for coordinates of -0.0.
+TEST(Surrogate, HullIndicesOfLongOutlinesAreTheFirstEqualVertices) {
+  std::mt19937 rng(3);
+  int checked = 0;
+  for (int trial = 0; trial < 8; ++trial) {
+    const std::size_t n = 33 + rng() % 150;
+    Pts pts;
+    for (std::size_t i = 0; i < n; ++i) {
+      const float a = 2 * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
+      const float r = 1.0f + 0.3f * static_cast<float>(rng() % 2);
+      pts.push_back({std::round(40 * r * std::cos(a)) / 4, std::round(40 * r * std::sin(a)) / 4});
+    }
+    for (Point& p : pts) {
+      if (p.x == 0.0f) p.x = -0.0f;
+    }
+    auto built = SPolygon::try_new(pts);
+    if (!built.ok()) continue;
+    const SPolygon poly = std::move(built).value();
+    const SPSurrogate sur = generate_surrogate(poly, item_config());
+    const std::vector<Point> hull = convex_hull(poly.vertices);
+    ASSERT_EQ(sur.convex_hull_indices.size(), hull.size());
+    for (std::size_t k = 0; k < hull.size(); ++k) {
+      const auto it = std::find(poly.vertices.begin(), poly.vertices.end(), hull[k]);
+      EXPECT_EQ(sur.convex_hull_indices[k], static_cast<std::size_t>(it - poly.vertices.begin()));
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 4);
 }
 
 TEST(PoleSearch, ExistingPolesAreAvoided) {
