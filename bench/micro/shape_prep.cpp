@@ -54,7 +54,7 @@ BENCHMARK(BM_PrepareItem30Offset)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 // Long outlines as exported from CAD with finely divided arcs: an ellipse with 24 bumps and a
-// circle, 2,000 to 200,000 vertices, full item preparation (no offset).
+// circle, 2,000 to 200,000 vertices, and a gear; full item preparation (no offset).
 namespace {
 
 std::vector<beltra::Point> long_outline(std::size_t n, bool bumps) {
@@ -67,11 +67,29 @@ std::vector<beltra::Point> long_outline(std::size_t n, bool bumps) {
   return pts;
 }
 
-void prepare_long(benchmark::State& state, bool bumps) {
+// A gear of n / 4 teeth whose gaps the simplification cannot fill within its bound, so that the
+// concavity closing works on all of its vertices.
+std::vector<beltra::Point> gear(std::size_t n) {
+  std::vector<beltra::Point> pts;
+  const std::size_t teeth = n / 4;
+  for (std::size_t i = 0; i < teeth; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      const double a = 2 * M_PI * (static_cast<double>(i) + k / 4.0) / static_cast<double>(teeth);
+      const double r = k == 1 || k == 2 ? 1.0 : 0.9;
+      pts.push_back({static_cast<float>(100 * r * std::cos(a)), static_cast<float>(100 * r * std::sin(a))});
+    }
+  }
+  return pts;
+}
+
+enum class Outline { BumpyEllipse, Circle, Gear };
+
+void prepare_long(benchmark::State& state, Outline outline) {
   beltra::log::set_max_level(beltra::log::Level::Info);
   beltra::log::set_sink({});
   const auto n = static_cast<std::size_t>(state.range(0));
-  auto shape = beltra::SPolygon::try_new(long_outline(n, bumps));
+  auto shape = beltra::SPolygon::try_new(outline == Outline::Gear ? gear(n)
+                                         : long_outline(n, outline == Outline::BumpyEllipse));
   const beltra::ShapeModifyConfig config{0.001f, std::nullopt, std::pair{0.01f, 0.01f}};
   std::size_t vertices = 0;
   for (auto _ : state) {
@@ -82,10 +100,12 @@ void prepare_long(benchmark::State& state, bool bumps) {
   state.counters["vertices_out"] = static_cast<double>(vertices);
 }
 
-void BM_PrepareBumpyEllipse(benchmark::State& state) { prepare_long(state, true); }
-void BM_PrepareCircle(benchmark::State& state) { prepare_long(state, false); }
+void BM_PrepareBumpyEllipse(benchmark::State& state) { prepare_long(state, Outline::BumpyEllipse); }
+void BM_PrepareCircle(benchmark::State& state) { prepare_long(state, Outline::Circle); }
+void BM_PrepareGear(benchmark::State& state) { prepare_long(state, Outline::Gear); }
 
 BENCHMARK(BM_PrepareBumpyEllipse)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareCircle)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareGear)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
