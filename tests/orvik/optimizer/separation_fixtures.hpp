@@ -129,12 +129,15 @@ class RecordingListener final : public SolutionListener {
   std::vector<Report> reports;
 };
 
-// Sets an environment variable for the lifetime of the guard.
+// Sets an environment variable (or, with a null value, removes it) for the lifetime of the guard.
 class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~EnvGuard() {
     if (old_)
