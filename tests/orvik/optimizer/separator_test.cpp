@@ -354,21 +354,55 @@ std::vector<StrikeLog> parse_strikes(const std::vector<std::string>& lines, std:
   return strikes;
 }
 
+// A compact number ("6.41", "12.3 K") as a value.
+double compact_value(const std::string& text) {
+  std::size_t used = 0;
+  double v = std::stod(text, &used);
+  const std::string suffix = text.substr(used);
+  const std::string units = "KMBTPEZY";
+  if (suffix.size() == 2 && suffix[0] == ' ') v *= std::pow(1000.0, static_cast<double>(units.find(suffix[1]) + 1));
+  return v;
+}
+
+// Two 6 x 6 squares in a 8 x 10 strip: they always overlap, and hardly any move helps.
+beltra::Problem squares_that_cannot_part() {
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 6}}, "demand": 2}]
+  })");
+  inst.strip.width = 8.0f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {3.0f, 5.0f}, false}});
+  problem.place_item({0, {0.0f, {5.0f, 5.0f}, false}});
+  return problem;
+}
+
 TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
-  // Two 6 x 6 squares in a 8 x 10 strip always overlap: every strike ends by the limit of
-  // iterations without a significant improvement, and the separation by the strike limit.
-  for (const SeparatorConfig& config : {SeparatorConfig::exploration(1), SeparatorConfig::compression(1)}) {
-    SCOPED_TRACE(config.iter_no_imprv_limit);
-    beltra::Instance inst = test::instance_from_json(R"({
-      "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
-      "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-                 "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 6}}, "demand": 2}]
-    })");
-    inst.strip.width = 8.0f;
-    beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-    problem.place_item({0, {0.0f, {3.0f, 5.0f}, false}});
-    problem.place_item({0, {0.0f, {5.0f, 5.0f}, false}});
-    Separator sep(std::move(problem), config, Xoshiro256pp::seed_from_u64(12));
+  // Layouts that cannot be separated: every strike ends by the limit of iterations without a
+  // significant improvement, and the separation by the strike limit.
+  SeparatorConfig short_strikes = SeparatorConfig::exploration(1);
+  short_strikes.iter_no_imprv_limit = 10;
+  short_strikes.strike_limit = 4;
+  struct Case {
+    const char* name;
+    beltra::Problem (*problem)();
+    SeparatorConfig config;
+  };
+  const Case cases[] = {
+      {"stuck squares, exploration", squares_that_cannot_part, SeparatorConfig::exploration(1)},
+      {"stuck squares, compression", squares_that_cannot_part, SeparatorConfig::compression(1)},
+      // Losses fall over several strikes here.
+      {"stacked pieces in a narrow strip, short strikes",
+       [] { return stacked_problem(small_instance(), 4.0f); }, short_strikes},
+  };
+  bool strike_without_improvement = false;
+  bool small_improvement_carried = false;
+  bool restart_after_unsuccessful = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeparatorConfig& config = c.config;
+    Separator sep(c.problem(), config, Xoshiro256pp::seed_from_u64(12));
     NullListener listener;
     LogCapture log(beltra::log::Level::Debug);
     const std::uint64_t steps = step_counter.load();
@@ -379,7 +413,6 @@ TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
     const std::vector<StrikeLog> strikes = parse_strikes(log.lines(), start_loss);
     ASSERT_FALSE(strikes.empty());
     std::uint64_t iterations = 0;
-    bool strike_without_improvement = false;
     std::string min_loss = start_loss;
     for (std::size_t k = 0; k < strikes.size(); ++k) {
       SCOPED_TRACE(k);
@@ -398,23 +431,31 @@ TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
       }
       EXPECT_GE(without, config.iter_no_imprv_limit);
       EXPECT_LE(trailing, config.iter_no_imprv_limit);
+      // Fewer at the end: an improvement of at most 2 % neither restarted nor advanced the count.
+      small_improvement_carried |= trailing < config.iter_no_imprv_limit;
       ASSERT_FALSE(strike.improved.empty());
       EXPECT_FALSE(strike.improved.back());
       if (without == strike.improved.size()) {
         strike_without_improvement = true;
         EXPECT_EQ(strike.improved.size(), config.iter_no_imprv_limit);
       }
-      // The strike count rises after a strike that improved nothing, else it rises or restarts.
+      // The strike count rises after a strike that did not bring the best loss 2 % below its
+      // start and restarts after one that did (the logged losses have three digits, so only
+      // clear cases are told apart).
       EXPECT_LT(strike.s, config.strike_limit);
       if (k + 1 < strikes.size()) {
         const std::uint64_t next = strikes[k + 1].s;
-        if (without == strike.improved.size())
+        const double share = compact_value(strike.min_loss_after) / compact_value(strike.init_loss);
+        if (share < 0.97) {
+          restart_after_unsuccessful |= strike.s > 0;
+          EXPECT_EQ(next, 0u);
+        } else if (share > 0.99) {
           EXPECT_EQ(next, strike.s + 1);
-        else
+        } else {
           EXPECT_TRUE(next == strike.s + 1 || next == 0) << next;
+        }
       }
     }
-    ASSERT_TRUE(strike_without_improvement);  // else the exact count above was never checked
     EXPECT_EQ(strikes.back().s, config.strike_limit - 1);
     EXPECT_EQ(step_counter.load() - steps, iterations);
 
@@ -434,6 +475,10 @@ TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
       EXPECT_EQ(sep.tracker().container_collisions()[k].loss, result.tracker.container_collisions()[k].loss);
     EXPECT_TRUE(weights_kept);
   }
+  // Else the exact count, the carried count and the restart above were never checked.
+  EXPECT_TRUE(strike_without_improvement);
+  EXPECT_TRUE(small_improvement_carried);
+  EXPECT_TRUE(restart_after_unsuccessful);
 }
 
 TEST(Separator, EqualWeightedLossesKeepTheLowerWorker) {
