@@ -213,16 +213,6 @@ TEST(Explore, PoolDrawFollowsTheCappedHalfNormal) {
   }
 }
 
-// The parts of a compact number ("6.41", "12.3 K", "1.5e-5") as a value.
-double compact_value(const std::string& text) {
-  std::size_t used = 0;
-  double v = std::stod(text, &used);
-  const std::string suffix = text.substr(used);
-  const std::string units = "KMBTPEZY";
-  if (suffix.size() == 2 && suffix[0] == ' ') v *= std::pow(1000.0, static_cast<double>(units.find(suffix[1]) + 1));
-  return v;
-}
-
 TEST(Explore, PoolStaysSortedAndTheDrawnEntryIsTheIndexedOne) {
   // Every separation fails at this width; each failure joins the pool, and the solution to
   // disrupt is the pool's idx-th lowest loss.
@@ -246,7 +236,7 @@ TEST(Explore, PoolStaysSortedAndTheDrawnEntryIsTheIndexedOne) {
     if (line.find("unable to reach feasibility") != std::string::npos) {
       std::string loss = line.substr(line.find(failed) + failed.size());
       loss.pop_back();  // ")"
-      const double v = compact_value(loss);
+      const double v = test::compact_value(loss);
       unsorted_arrival |= !pool.empty() && v < pool.back().first;
       arrival.push_back(loss);
       pool.insert(std::upper_bound(pool.begin(), pool.end(), std::pair{v, std::string()},

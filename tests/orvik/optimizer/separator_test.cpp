@@ -354,16 +354,6 @@ std::vector<StrikeLog> parse_strikes(const std::vector<std::string>& lines, std:
   return strikes;
 }
 
-// A compact number ("6.41", "12.3 K") as a value.
-double compact_value(const std::string& text) {
-  std::size_t used = 0;
-  double v = std::stod(text, &used);
-  const std::string suffix = text.substr(used);
-  const std::string units = "KMBTPEZY";
-  if (suffix.size() == 2 && suffix[0] == ' ') v *= std::pow(1000.0, static_cast<double>(units.find(suffix[1]) + 1));
-  return v;
-}
-
 // Two 6 x 6 squares in a 8 x 10 strip: they always overlap, and hardly any move helps.
 beltra::Problem squares_that_cannot_part() {
   beltra::Instance inst = test::instance_from_json(R"({
@@ -445,7 +435,7 @@ TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
       EXPECT_LT(strike.s, config.strike_limit);
       if (k + 1 < strikes.size()) {
         const std::uint64_t next = strikes[k + 1].s;
-        const double share = compact_value(strike.min_loss_after) / compact_value(strike.init_loss);
+        const double share = test::compact_value(strike.min_loss_after) / test::compact_value(strike.init_loss);
         if (share < 0.97) {
           restart_after_unsuccessful |= strike.s > 0;
           EXPECT_EQ(next, 0u);
