@@ -38,6 +38,12 @@ std::optional<beltra::Solution> attempt(Separator& separator, const beltra::Solu
 
 }  // namespace
 
+float shrink_ratio_at_progress(float progress) { return kMaxShrinkRatio + progress * -kShrinkRatioSpan; }
+
+float shrink_ratio_after_failures(std::uint64_t failed) {
+  return kMaxShrinkRatio * std::pow(kFailureDecay, static_cast<float>(failed));
+}
+
 beltra::Solution compress(Separator& separator, const beltra::Solution& initial, SolutionListener& listener,
                           const Terminator& terminator, bool early_termination, Duration time_limit) {
   const float lower_bound = strip_width_lower_bound(separator.problem());
@@ -48,7 +54,7 @@ beltra::Solution compress(Separator& separator, const beltra::Solution& initial,
   std::uint64_t failed = 0;
 
   for (;;) {
-    const float decayed = kMaxShrinkRatio * std::pow(kFailureDecay, static_cast<float>(failed));
+    const float decayed = shrink_ratio_after_failures(failed);
     if (terminator.should_stop()) break;
 
     float ratio;
@@ -63,7 +69,7 @@ beltra::Solution compress(Separator& separator, const beltra::Solution& initial,
         const float elapsed = std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count();
         progress = elapsed / limit_secs;
       }
-      ratio = kMaxShrinkRatio + progress * -kShrinkRatioSpan;
+      ratio = shrink_ratio_at_progress(progress);
     }
     if (!(ratio >= kMinShrinkRatio)) break;
 

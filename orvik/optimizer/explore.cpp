@@ -109,6 +109,13 @@ std::vector<beltra::PlacedItemKey> colliding_items_centred_inside(const beltra::
   return keys;
 }
 
+std::size_t draw_pool_index(std::size_t pool_size, Xoshiro256pp& rng) {
+  // |N(0, 0.25)| capped below 1: most draws pick one of the least-overlapping solutions.
+  const float x = static_cast<float>(standard_normal(rng));
+  const float f = std::min(std::fabs(kPoolDrawSpread * x), kPoolDrawCap);
+  return static_cast<std::size_t>(static_cast<float>(pool_size) * f);
+}
+
 void disrupt(Separator& separator) {
   const beltra::Problem& problem = separator.problem();
   const beltra::Layout& layout = problem.layout();
@@ -225,10 +232,7 @@ std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& li
       break;
     }
 
-    // |N(0, 0.25)| capped below 1: most draws pick one of the least-overlapping solutions.
-    const float x = static_cast<float>(standard_normal(separator.rng()));
-    const float f = std::min(std::fabs(kPoolDrawSpread * x), kPoolDrawCap);
-    const auto idx = static_cast<std::size_t>(static_cast<float>(pool.size()) * f);
+    const std::size_t idx = draw_pool_index(pool.size(), separator.rng());
     BELTRA_INVARIANT(idx < pool.size(), "pool index {} out of range for {} entries", idx, pool.size());
     LOG_INFO(kTarget, "[EXPL] starting solution {}/{} selected from solution pool (l: {}) to disrupt", idx,
              pool.size(), compact_number(pool[idx].loss));

@@ -2,6 +2,7 @@
 // The exploration phase: separate at the current width, shrink the strip by 0.1 % after every
 // success, and after every failure disrupt a solution drawn from the pool of failed attempts
 // (the least-overlapping ones preferred) by swapping two large items.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "orvik/cli/ctrlc_terminator.hpp"
 #include "orvik/optimizer/separator.hpp"
 #include "orvik/optimizer/solution_listener.hpp"
+#include "orvik/util/xoshiro.hpp"
 
 namespace orvik {
 
@@ -21,6 +23,11 @@ namespace orvik {
 std::vector<beltra::Solution> explore(Separator& separator, SolutionListener& listener,
                                       const Terminator& terminator,
                                       std::optional<std::uint64_t> max_consecutive_failed_attempts);
+
+// The index of the entry to disrupt in a pool of `pool_size` (> 0) failed solutions sorted by
+// ascending loss: pool_size x min(|0.25 x a standard normal draw|, 0.999), truncated. About two
+// thirds of the draws fall in the first quarter of the pool.
+std::size_t draw_pool_index(std::size_t pool_size, Xoshiro256pp& rng);
 
 // Swaps two large items of the separator's problem (each takes the other's position and an
 // allowed rotation) and drags the items lying inside each item's new place over to its old one.

@@ -18,6 +18,8 @@ namespace orvik {
 namespace {
 
 constexpr const char* kTarget = "orvik::optimizer::separator";
+// A loss below this share of a reference loss is a significant improvement on it.
+constexpr float kSignificantImprovement = 0.98f;
 
 // x of the centroid of a placed shape, in the form that keeps the sums small: relative to the
 // first vertex, divided by the stored area.
@@ -53,6 +55,12 @@ std::string weighted_loss_list(const std::vector<SeparatorWorker>& workers) {
 }
 
 }  // namespace
+
+bool resets_no_improvement_count(float loss, float min_loss) { return loss < kSignificantImprovement * min_loss; }
+
+bool strike_unsuccessful(float min_loss, float strike_start_loss) {
+  return min_loss >= kSignificantImprovement * strike_start_loss;
+}
 
 SeparatorConfig SeparatorConfig::exploration(std::uint64_t n_workers) {
   return {beltra::log::Level::Info, 200, 3, n_workers, SampleConfig{50, 25, 3}};
@@ -184,7 +192,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
         best.solution = problem_.save();
         listener.report(ReportKind::ExplImproving, best.solution);
         // An improvement of at most 2 % neither resets nor advances the count.
-        if (l < 0.98f * min_loss) n_iter_no_imprv = 0;
+        if (resets_no_improvement_count(l, min_loss)) n_iter_no_imprv = 0;
         best.tracker = tracker_;
         min_loss = l;
       } else {
@@ -196,7 +204,7 @@ SeparationResult Separator::separate(const Terminator& terminator, SolutionListe
     if (feasible) break;
 
     // A strike counts as unsuccessful unless it brought the best loss 2 % below its start.
-    if (min_loss >= 0.98f * strike_start_loss)
+    if (strike_unsuccessful(min_loss, strike_start_loss))
       strikes += 1;
     else
       strikes = 0;

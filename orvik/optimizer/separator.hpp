@@ -43,6 +43,14 @@ struct SeparatorConfig {
   static SeparatorConfig compression(std::uint64_t n_workers);
 };
 
+// A new lowest loss restarts the strike's count of iterations without improvement only when it
+// is more than 2 % below the previous lowest; a smaller improvement leaves the count as it is.
+bool resets_no_improvement_count(float loss, float min_loss);
+
+// A strike counts towards the strike limit unless it brought the best loss more than 2 % below
+// the loss it started from; otherwise the strike count starts again from 0.
+bool strike_unsuccessful(float min_loss, float strike_start_loss);
+
 // The best solution of a separation and a copy of the master tracker when it was seen. The
 // solution is feasible exactly when tracker.get_total_loss() == 0.
 struct SeparationResult {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "beltra/log/log.hpp"
 #include "orvik/optimizer/compress.hpp"
 #include "orvik/optimizer/explore.hpp"
@@ -185,6 +187,80 @@ TEST(Explore, LowerBoundAboveTheNextWidthStopsAfterTheFirstSeparation) {
   EXPECT_EQ(sep.problem().strip_width(), 9.001f);
 }
 
+TEST(Explore, PoolDrawFollowsTheCappedHalfNormal) {
+  // The index is pool_size x min(|0.25 x N(0, 1)|, 0.999): index k is drawn when
+  // |N(0, 1)| lies in [4k / n, 4(k + 1) / n), the last index also takes the tail.
+  constexpr int k_draws = 100000;
+  for (std::size_t n : {1u, 4u, 10u, 1000u}) {
+    SCOPED_TRACE(n);
+    Xoshiro256pp rng = Xoshiro256pp::seed_from_u64(17);
+    std::vector<int> counts(n, 0);
+    for (int d = 0; d < k_draws; ++d) {
+      const std::size_t idx = draw_pool_index(n, rng);
+      ASSERT_LT(idx, n);
+      counts[idx] += 1;
+    }
+    const auto half_normal_cdf = [](double x) { return std::erf(x / std::sqrt(2.0)); };
+    const std::size_t buckets = std::min<std::size_t>(n, 10);
+    for (std::size_t k = 0; k < buckets; ++k) {
+      SCOPED_TRACE(k);
+      const double lo = half_normal_cdf(4.0 * static_cast<double>(k) / static_cast<double>(n));
+      const double hi = k + 1 == n ? 1.0 : half_normal_cdf(4.0 * static_cast<double>(k + 1) / static_cast<double>(n));
+      EXPECT_NEAR(static_cast<double>(counts[k]) / k_draws, hi - lo, 0.005);
+    }
+    // The cap keeps the index below the pool length and lets the tail reach the last entry.
+    EXPECT_GT(counts[n - 1], 0);
+  }
+}
+
+TEST(Explore, PoolStaysSortedAndTheDrawnEntryIsTheIndexedOne) {
+  // Every separation fails at this width; each failure joins the pool, and the solution to
+  // disrupt is the pool's idx-th lowest loss.
+  SeparatorConfig config = SeparatorConfig::exploration(2);
+  config.iter_no_imprv_limit = 5;
+  config.strike_limit = 1;
+  Separator sep(test::stacked_problem(test::small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(5));
+  RecordingListener listener;
+  LogCapture log;
+
+  explore(sep, listener, Terminator::unregistered(), 10);
+
+  std::vector<std::pair<double, std::string>> pool;  // by loss, as the log shows it
+  std::vector<std::string> arrival;                  // in the order of the failures
+  bool unsorted_arrival = false;
+  bool later_entry_drawn = false;
+  std::size_t draws = 0;
+  for (const std::string& line : log.matching("[EXPL] ")) {
+    const std::string failed = "min loss: ";
+    const std::string drawn = "[EXPL] starting solution ";
+    if (line.find("unable to reach feasibility") != std::string::npos) {
+      std::string loss = line.substr(line.find(failed) + failed.size());
+      loss.pop_back();  // ")"
+      const double v = test::compact_value(loss);
+      unsorted_arrival |= !pool.empty() && v < pool.back().first;
+      arrival.push_back(loss);
+      pool.insert(std::upper_bound(pool.begin(), pool.end(), std::pair{v, std::string()},
+                                   [](const auto& a, const auto& b) { return a.first < b.first; }),
+                  {v, loss});
+    } else if (line.rfind(drawn, 0) == 0) {
+      SCOPED_TRACE(line);
+      const std::size_t idx = std::stoul(line.substr(drawn.size()));
+      const std::size_t len = std::stoul(line.substr(line.find('/') + 1));
+      const std::string l = line.substr(line.find("(l: ") + 4, line.find(") to disrupt") - line.find("(l: ") - 4);
+      ASSERT_EQ(len, pool.size());
+      ASSERT_LT(idx, len);
+      EXPECT_EQ(l, pool[idx].second);
+      later_entry_drawn |= idx > 0 && arrival[idx] != pool[idx].second;
+      draws += 1;
+    }
+  }
+  EXPECT_EQ(pool.size(), 10u);
+  EXPECT_EQ(draws, 9u);
+  // Otherwise the run shows nothing about the order.
+  EXPECT_TRUE(unsorted_arrival);
+  EXPECT_TRUE(later_entry_drawn);
+}
+
 // Two large items unlike in area and diameter, and small items (demand 2).
 constexpr const char* k_swap_instance = R"({
   "name": "swap",
@@ -306,6 +382,119 @@ TEST(Compress, StopsAtTheLowerBound) {
   EXPECT_EQ(log.count("[CMPR] stopping at strip width lower bound: 9.000"), 1u);
   EXPECT_EQ(log.count("[CMPR] success"), 0u);
   EXPECT_EQ(log.count("[CMPR] failed"), 0u);
+}
+
+TEST(Compress, ShrinkRatioOverProgressAndFailures) {
+  struct Case {
+    const char* name;
+    float ratio;
+    double expected;
+  };
+  const Case cases[] = {
+      {"progress 0", shrink_ratio_at_progress(0.0f), 0.0005},
+      {"progress 1/4", shrink_ratio_at_progress(0.25f), 0.0003775},
+      {"progress 1/2", shrink_ratio_at_progress(0.5f), 0.000255},
+      {"progress 1", shrink_ratio_at_progress(1.0f), 0.00001},
+      {"no failure", shrink_ratio_after_failures(0), 0.0005},
+      {"1 failure", shrink_ratio_after_failures(1), 0.00045},
+      {"2 failures", shrink_ratio_after_failures(2), 0.000405},
+      {"10 failures", shrink_ratio_after_failures(10), 0.0005 * 0.3486784401},
+      {"37 failures", shrink_ratio_after_failures(37), 1.01377e-5},
+      {"38 failures", shrink_ratio_after_failures(38), 9.1240e-6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(c.ratio, c.expected, c.expected * 1e-4);
+  }
+}
+
+// A 1 x 1 square alone in a 20 x 10 strip: every shrink attempt succeeds in one iteration.
+Separator lone_square_separator() {
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "lone", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 1, "height": 1}}, "demand": 1}]
+  })");
+  inst.strip.width = 20.0f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {10.0f, 5.0f}, false}});
+  return Separator(std::move(problem), SeparatorConfig::compression(1), Xoshiro256pp::seed_from_u64(3));
+}
+
+// Two 6 x 6 squares side by side in a 12 x 10 strip (lower bound 7.2): no shrink can succeed.
+Separator side_by_side_separator() {
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "pair", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 6}}, "demand": 2}]
+  })");
+  inst.strip.width = 12.0f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {3.0f, 5.0f}, false}});
+  problem.place_item({0, {0.0f, {9.0f, 5.0f}, false}});
+  SeparatorConfig config = SeparatorConfig::compression(1);
+  config.iter_no_imprv_limit = 2;
+  config.strike_limit = 1;
+  return Separator(std::move(problem), config, Xoshiro256pp::seed_from_u64(3));
+}
+
+TEST(Compress, RatioScheduleAndEndOfThePhase) {
+  struct Case {
+    const char* name;
+    bool succeeds;                   // every attempt succeeds (else every attempt fails)
+    bool early_termination;
+    std::uint64_t terminator_steps;  // 0: never stopped by the terminator
+    const char* steps_per_sec;       // ORVIK_KROKY_NA_S during the phase (null: unset)
+    Duration time_limit;
+    std::size_t attempts;
+    float (*ratio)(std::size_t attempt);
+  };
+  const Case cases[] = {
+      // A budget of 20 steps, one step per attempt: progress k / 20 at attempt k. The ratio is
+      // still 0.00001 at progress 1, below it at the next attempt, which ends the phase.
+      {"by step budget", true, false, 40, "20", Duration::from_secs(1), 21,
+       [](std::size_t k) { return 0.0005f + (static_cast<float>(k) / 20.0f) * -0.00049f; }},
+      // A time limit far beyond the run: the progress by the clock stays near 0.
+      {"by time", true, false, 10, nullptr, Duration::from_secs(1'000'000), 10,
+       [](std::size_t) { return 0.0005f; }},
+      // Successes keep the ratio.
+      {"early termination, successes", true, true, 10, nullptr, Duration::from_secs(10), 10,
+       [](std::size_t) { return 0.0005f; }},
+      // Each failure takes a tenth off; below 0.00001 after the 38th the phase ends.
+      {"early termination, failures", false, true, 0, nullptr, Duration::from_secs(10), 38,
+       [](std::size_t k) { return 0.0005f * std::pow(0.9f, static_cast<float>(k)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Separator sep = c.succeeds ? lone_square_separator() : side_by_side_separator();
+    const beltra::Solution initial = sep.problem().save();
+    const Terminator terminator = c.terminator_steps > 0 ? step_budget(c.terminator_steps) : Terminator::unregistered();
+    test::EnvGuard env("ORVIK_KROKY_NA_S", c.steps_per_sec);
+    RecordingListener listener;
+    LogCapture log;
+
+    const beltra::Solution best = compress(sep, initial, listener, terminator, c.early_termination, c.time_limit);
+
+    const auto attempts = log.matching(c.succeeds ? "[CMPR] success at " : "[CMPR] failed at ");
+    EXPECT_EQ(attempts.size(), c.attempts);
+    EXPECT_EQ(log.count(c.succeeds ? "[CMPR] failed at " : "[CMPR] success at "), 0u);
+    EXPECT_EQ(log.count("[CMPR] stopping at strip width lower bound"), 0u);
+    for (std::size_t k = 0; k < attempts.size(); ++k) {
+      SCOPED_TRACE(k);
+      const std::string percent = fmt::format("at {:.3f}%", c.ratio(k) * 100.0f);
+      EXPECT_NE(attempts[k].find(percent), std::string::npos) << attempts[k];
+    }
+    // Each success shrinks the best width by exactly the ratio of its attempt.
+    std::vector<float> widths{initial.strip_width()};
+    for (const auto& r : listener.reports)
+      if (r.kind == ReportKind::CmprFeasible) widths.push_back(r.width);
+    ASSERT_EQ(widths.size(), c.succeeds ? c.attempts + 1 : 1u);
+    for (std::size_t k = 0; k + 1 < widths.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_FLOAT_EQ(widths[k + 1], (1.0f - c.ratio(k)) * widths[k]);
+    }
+    EXPECT_EQ(best.strip_width(), widths.back());
+  }
 }
 
 // Exploration then compression on one problem, as a run does: the kinds arrive as

@@ -3,6 +3,7 @@
 // separator and phase tests.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -129,12 +130,25 @@ class RecordingListener final : public SolutionListener {
   std::vector<Report> reports;
 };
 
-// Sets an environment variable for the lifetime of the guard.
+// A number in the compact form of the log lines ("6.41", "12.3 K") as a value.
+inline double compact_value(const std::string& text) {
+  std::size_t used = 0;
+  double v = std::stod(text, &used);
+  const std::string suffix = text.substr(used);
+  const std::string units = "KMBTPEZY";
+  if (suffix.size() == 2 && suffix[0] == ' ') v *= std::pow(1000.0, static_cast<double>(units.find(suffix[1]) + 1));
+  return v;
+}
+
+// Sets an environment variable (or, with a null value, removes it) for the lifetime of the guard.
 class EnvGuard {
  public:
   EnvGuard(const char* name, const char* value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value, 1);
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
   }
   ~EnvGuard() {
     if (old_)

@@ -268,6 +268,241 @@ TEST(Separator, AStrikeThatHasBegunRunsToItsEnd) {
   EXPECT_TRUE(terminator.should_stop());
 }
 
+TEST(Separator, TwoPercentRuleDecidesCountResetsAndStrikes) {
+  // The same rule, once against the strike's best loss so far (does a new lowest loss restart
+  // the count of iterations without improvement?) and once against the strike's starting loss
+  // (does the strike count towards the limit?). Exactly 98 % is not significant.
+  struct Case {
+    const char* name;
+    float loss;
+    float reference;
+    bool significant;
+  };
+  const float m = 10.0f;
+  const float big = 1234.5f;
+  const Case cases[] = {
+      {"3 % lower", 0.97f * m, m, true},
+      {"just below 98 %", std::nextafter(0.98f * m, 0.0f), m, true},
+      {"exactly 98 %", 0.98f * m, m, false},
+      {"exactly 98 % of a large loss", 0.98f * big, big, false},
+      {"just below 98 % of a large loss", std::nextafter(0.98f * big, 0.0f), big, true},
+      {"1 % lower", 0.99f * m, m, false},
+      {"1.9 % lower", 0.981f * m, m, false},
+      {"unchanged", m, m, false},
+      {"higher", 1.5f * m, m, false},
+      {"to zero", 0.0f, m, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(resets_no_improvement_count(c.loss, c.reference), c.significant);
+    EXPECT_EQ(strike_unsuccessful(c.loss, c.reference), !c.significant);
+  }
+}
+
+TEST(Separator, PhaseConfigurations) {
+  struct Case {
+    const char* name;
+    SeparatorConfig config;
+    beltra::log::Level level;
+    std::uint64_t iter_no_imprv_limit, strike_limit;
+  };
+  for (const Case& c : {Case{"exploration", SeparatorConfig::exploration(5), beltra::log::Level::Info, 200, 3},
+                        Case{"compression", SeparatorConfig::compression(5), beltra::log::Level::Debug, 100, 5}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.config.log_level, c.level);
+    EXPECT_EQ(c.config.iter_no_imprv_limit, c.iter_no_imprv_limit);
+    EXPECT_EQ(c.config.strike_limit, c.strike_limit);
+    EXPECT_EQ(c.config.n_workers, 5u);
+    EXPECT_EQ(c.config.sample_config.n_container_samples, 50u);
+    EXPECT_EQ(c.config.sample_config.n_focussed_samples, 25u);
+    EXPECT_EQ(c.config.sample_config.n_coord_descents, 3u);
+  }
+}
+
+// The separator's DEBUG progress lines of one separation, strike by strike.
+struct StrikeLog {
+  std::uint64_t s;
+  std::string init_loss;
+  std::vector<bool> improved;  // per iteration: a new lowest loss
+  std::string min_loss_after;  // the lowest loss when the strike ended
+};
+
+std::vector<StrikeLog> parse_strikes(const std::vector<std::string>& lines, std::string& start_loss) {
+  const std::string prefix = "orvik::optimizer::separator | [SEP] ";
+  std::vector<StrikeLog> strikes;
+  std::string min_loss;
+  for (const std::string& line : lines) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    const std::string msg = line.substr(prefix.size());
+    if (msg.rfind("separating at width: ", 0) == 0) {
+      const std::string key = "and loss: ";
+      start_loss = msg.substr(msg.find(key) + key.size());
+      start_loss.pop_back();  // the trailing blank
+      min_loss = start_loss;
+    } else if (msg.find("]     init_l: ") != std::string::npos) {
+      StrikeLog strike;
+      strike.s = std::stoull(msg.substr(3));
+      strike.init_loss = msg.substr(msg.find("init_l: ") + 8);
+      strike.min_loss_after = min_loss;
+      strikes.push_back(strike);
+    } else if (msg.find("] ( ) l: ") != std::string::npos) {
+      strikes.back().improved.push_back(false);
+    } else if (msg.find("] (*) min_l: ") != std::string::npos) {
+      strikes.back().improved.back() = true;
+      min_loss = msg.substr(msg.find("min_l: ") + 7);
+      strikes.back().min_loss_after = min_loss;
+    }
+  }
+  return strikes;
+}
+
+// Two 6 x 6 squares in a 8 x 10 strip: they always overlap, and hardly any move helps.
+beltra::Problem squares_that_cannot_part() {
+  beltra::Instance inst = test::instance_from_json(R"({
+    "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 6}}, "demand": 2}]
+  })");
+  inst.strip.width = 8.0f;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, {3.0f, 5.0f}, false}});
+  problem.place_item({0, {0.0f, {5.0f, 5.0f}, false}});
+  return problem;
+}
+
+TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
+  // Layouts that cannot be separated: every strike ends by the limit of iterations without a
+  // significant improvement, and the separation by the strike limit.
+  SeparatorConfig short_strikes = SeparatorConfig::exploration(1);
+  short_strikes.iter_no_imprv_limit = 10;
+  short_strikes.strike_limit = 4;
+  struct Case {
+    const char* name;
+    beltra::Problem (*problem)();
+    SeparatorConfig config;
+  };
+  const Case cases[] = {
+      {"stuck squares, exploration", squares_that_cannot_part, SeparatorConfig::exploration(1)},
+      {"stuck squares, compression", squares_that_cannot_part, SeparatorConfig::compression(1)},
+      // Losses fall over several strikes here.
+      {"stacked pieces in a narrow strip, short strikes",
+       [] { return stacked_problem(small_instance(), 4.0f); }, short_strikes},
+  };
+  bool strike_without_improvement = false;
+  bool small_improvement_carried = false;
+  bool restart_after_unsuccessful = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SeparatorConfig& config = c.config;
+    Separator sep(c.problem(), config, Xoshiro256pp::seed_from_u64(12));
+    NullListener listener;
+    LogCapture log(beltra::log::Level::Debug);
+    const std::uint64_t steps = step_counter.load();
+
+    const SeparationResult result = sep.separate(running(), listener);
+
+    std::string start_loss;
+    const std::vector<StrikeLog> strikes = parse_strikes(log.lines(), start_loss);
+    ASSERT_FALSE(strikes.empty());
+    std::uint64_t iterations = 0;
+    std::string min_loss = start_loss;
+    for (std::size_t k = 0; k < strikes.size(); ++k) {
+      SCOPED_TRACE(k);
+      const StrikeLog& strike = strikes[k];
+      iterations += strike.improved.size();
+      // Every strike starts from the best layout so far.
+      EXPECT_EQ(strike.init_loss, min_loss);
+      min_loss = strike.min_loss_after;
+      // It ends with `iter_no_imprv_limit` iterations without a significant improvement since
+      // the last one that was: exactly that many when it improved nothing.
+      std::uint64_t without = 0;
+      std::uint64_t trailing = 0;
+      for (bool improved : strike.improved) {
+        without += !improved;
+        trailing = improved ? 0 : trailing + 1;
+      }
+      EXPECT_GE(without, config.iter_no_imprv_limit);
+      EXPECT_LE(trailing, config.iter_no_imprv_limit);
+      // Fewer at the end: an improvement of at most 2 % neither restarted nor advanced the count.
+      small_improvement_carried |= trailing < config.iter_no_imprv_limit;
+      ASSERT_FALSE(strike.improved.empty());
+      EXPECT_FALSE(strike.improved.back());
+      if (without == strike.improved.size()) {
+        strike_without_improvement = true;
+        EXPECT_EQ(strike.improved.size(), config.iter_no_imprv_limit);
+      }
+      // The strike count rises after a strike that did not bring the best loss 2 % below its
+      // start and restarts after one that did (the logged losses have three digits, so only
+      // clear cases are told apart).
+      EXPECT_LT(strike.s, config.strike_limit);
+      if (k + 1 < strikes.size()) {
+        const std::uint64_t next = strikes[k + 1].s;
+        const double share = test::compact_value(strike.min_loss_after) / test::compact_value(strike.init_loss);
+        if (share < 0.97) {
+          restart_after_unsuccessful |= strike.s > 0;
+          EXPECT_EQ(next, 0u);
+        } else if (share > 0.99) {
+          EXPECT_EQ(next, strike.s + 1);
+        } else {
+          EXPECT_TRUE(next == strike.s + 1 || next == 0) << next;
+        }
+      }
+    }
+    EXPECT_EQ(strikes.back().s, config.strike_limit - 1);
+    EXPECT_EQ(step_counter.load() - steps, iterations);
+
+    // The last strike's rollback: the master has the best layout's losses and keeps the weights
+    // it learnt (not reset to 1).
+    EXPECT_GT(result.tracker.get_total_loss(), 0.0f);
+    EXPECT_EQ(placements(sep.problem().layout()), placements(result.solution));
+    const auto& pairs = sep.tracker().pair_collisions().data();
+    const auto& best_pairs = result.tracker.pair_collisions().data();
+    ASSERT_EQ(pairs.size(), best_pairs.size());
+    bool weights_kept = false;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+      EXPECT_EQ(pairs[k].loss, best_pairs[k].loss);
+      weights_kept |= pairs[k].weight > 1.0f;
+    }
+    for (std::size_t k = 0; k < sep.tracker().container_collisions().size(); ++k)
+      EXPECT_EQ(sep.tracker().container_collisions()[k].loss, result.tracker.container_collisions()[k].loss);
+    EXPECT_TRUE(weights_kept);
+  }
+  // Else the exact count, the carried count and the restart above were never checked.
+  EXPECT_TRUE(strike_without_improvement);
+  EXPECT_TRUE(small_improvement_carried);
+  EXPECT_TRUE(restart_after_unsuccessful);
+}
+
+TEST(Separator, EqualWeightedLossesKeepTheLowerWorker) {
+  // Two overlapping squares in a roomy strip: every worker separates them in its first pass,
+  // each in its own way, so all workers tie at weighted loss 0 with different layouts.
+  for (std::uint64_t seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE(seed);
+    beltra::Instance inst = test::instance_from_json(R"({
+      "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
+      "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+                 "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 2, "height": 2}}, "demand": 2}]
+    })");
+    inst.strip.width = 20.0f;
+    beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+    problem.place_item({0, {0.0f, {10.0f, 5.0f}, false}});
+    problem.place_item({0, {0.0f, {10.5f, 5.0f}, false}});
+    Separator sep(std::move(problem), quick_config(3), Xoshiro256pp::seed_from_u64(seed));
+    NullListener listener;
+    const std::uint64_t steps = step_counter.load();
+
+    const SeparationResult result = sep.separate(running(), listener);
+    ASSERT_EQ(step_counter.load() - steps, 1u);
+    ASSERT_EQ(result.tracker.get_total_loss(), 0.0f);
+    const auto& workers = sep.workers();
+    for (const SeparatorWorker& w : workers) ASSERT_EQ(w.tracker.get_total_weighted_loss(), 0.0f);
+    const auto first = placements(workers[0].problem.layout());
+    ASSERT_TRUE(placements(workers[1].problem.layout()) != first || placements(workers[2].problem.layout()) != first);
+    EXPECT_EQ(placements(sep.problem().layout()), first);
+    EXPECT_EQ(placements(result.solution), first);
+  }
+}
+
 TEST(SeparatorDeathTest, NoWorkersStops) {
   EXPECT_DEATH(Separator(stacked_problem(small_instance(), k_roomy_width), quick_config(0),
                          Xoshiro256pp::seed_from_u64(1)),
