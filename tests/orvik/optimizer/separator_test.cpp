@@ -495,7 +495,10 @@ TEST(Separator, EqualWeightedLossesKeepTheLowerWorker) {
     ASSERT_EQ(step_counter.load() - steps, 1u);
     ASSERT_EQ(result.tracker.get_total_loss(), 0.0f);
     const auto& workers = sep.workers();
-    for (const SeparatorWorker& w : workers) ASSERT_EQ(w.tracker.get_total_weighted_loss(), 0.0f);
+    // The adopted worker's tracker changes places with the master's, so each worker's layout is
+    // measured afresh.
+    for (const SeparatorWorker& w : workers)
+      ASSERT_EQ(CollisionTracker(w.problem.layout()).get_total_loss(), 0.0f);
     const auto first = placements(workers[0].problem.layout());
     ASSERT_TRUE(placements(workers[1].problem.layout()) != first || placements(workers[2].problem.layout()) != first);
     EXPECT_EQ(placements(sep.problem().layout()), first);
