@@ -62,14 +62,6 @@ Points comb(std::mt19937& rng, int teeth) {
   return p;
 }
 
-std::vector<std::uint64_t> bits(const Points& p) {
-  std::vector<std::uint64_t> out;
-  for (const Point& q : p)
-    out.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(q.x)} << 32 |
-                  std::bit_cast<std::uint32_t>(q.y));
-  return out;
-}
-
 struct Outcome {
   bool ok;
   std::string error;
@@ -119,7 +111,7 @@ TEST(ConcavityClosingDifferential, SameClosingsAsThePlainScan) {
         const Outcome actual = close(input, mode, rb, ra, false);
         ASSERT_EQ(actual.ok, expected.ok);
         ASSERT_EQ(actual.error, expected.error);
-        ASSERT_EQ(bits(actual.vertices), bits(expected.vertices));
+        ASSERT_EQ(shape_prep_test::bits(actual.vertices), shape_prep_test::bits(expected.vertices));
         ASSERT_EQ(actual.count, expected.count);
         ASSERT_EQ(actual.log, expected.log);
         ++compared;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <polyclipping/clipper.hpp>
@@ -82,6 +83,15 @@ inline double area_outside(const beltra::SPolygon& inner, const beltra::SPolygon
   double area = 0.0;
   for (const auto& r : rest) area += ClipperLib::Area(r);
   return std::fabs(area) / (scale * scale);
+}
+
+// The bit patterns of the points' coordinates, for comparisons that must hold bit for bit.
+inline std::vector<std::uint64_t> bits(const std::vector<beltra::Point>& points) {
+  std::vector<std::uint64_t> out;
+  for (const beltra::Point& q : points)
+    out.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(q.x)} << 32 |
+                  std::bit_cast<std::uint32_t>(q.y));
+  return out;
 }
 
 // Star-shaped polygon about `center` with n corners at random angles and radii in

@@ -112,14 +112,6 @@ Points offset_star(std::mt19937& rng, std::size_t n) {
   return grown.ok() ? grown->vertices : Points{};
 }
 
-std::vector<std::uint64_t> bits(const Points& p) {
-  std::vector<std::uint64_t> out;
-  for (const Point& q : p)
-    out.push_back(std::uint64_t{std::bit_cast<std::uint32_t>(q.x)} << 32 |
-                  std::bit_cast<std::uint32_t>(q.y));
-  return out;
-}
-
 std::vector<std::string> run_logged(const SPolygon& input, ShapeModifyMode mode, float tol,
                                     bool reference, Points& out) {
   LogCapture log;
@@ -163,7 +155,7 @@ TEST(SimplifyDifferential, SameVerticesAndLogLinesAsThePlainAlgorithm) {
         Points expected, actual;
         const auto expected_log = run_logged(input, mode, tol, true, expected);
         const auto actual_log = run_logged(input, mode, tol, false, actual);
-        ASSERT_EQ(bits(actual), bits(expected));
+        ASSERT_EQ(shape_prep_test::bits(actual), shape_prep_test::bits(expected));
         ASSERT_EQ(actual_log, expected_log);
         ++compared;
       }

@@ -1,6 +1,7 @@
 #pragma once
 // Small instances, deliberately overlapping layouts and independent feasibility checks for the
 // separator and phase tests.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,6 +55,22 @@ inline beltra::Instance small_instance() { return instance_from_json(k_small_ins
 
 // Every demanded copy placed at the same spot, in a strip of the given width: every pair
 // overlaps.
+// Two side x side squares (no rotation) in a strip of the given width and height 10, with their
+// centres at a and b.
+inline beltra::Problem two_squares(int side, float strip_width, std::pair<float, float> a,
+                                   std::pair<float, float> b) {
+  beltra::Instance inst = instance_from_json(fmt::format(R"({{
+    "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
+    "items": [{{"id": 0, "orientation": {{"rotation": {{"mode": "discrete", "angles": [0]}}}},
+               "shape": {{"type": "rectangle", "data": {{"x_min": 0, "y_min": 0, "width": {0}, "height": {0}}}}}, "demand": 2}}]
+  }})", side));
+  inst.strip.width = strip_width;
+  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
+  problem.place_item({0, {0.0f, a, false}});
+  problem.place_item({0, {0.0f, b, false}});
+  return problem;
+}
+
 inline beltra::Problem stacked_problem(beltra::Instance instance, float width) {
   instance.strip.width = width;
   auto created = beltra::Problem::create(std::move(instance));

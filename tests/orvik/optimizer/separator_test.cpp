@@ -358,16 +358,7 @@ std::vector<StrikeLog> parse_strikes(const std::vector<std::string>& lines, std:
 
 // Two 6 x 6 squares in a 8 x 10 strip: they always overlap, and hardly any move helps.
 beltra::Problem squares_that_cannot_part() {
-  beltra::Instance inst = test::instance_from_json(R"({
-    "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
-    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 6, "height": 6}}, "demand": 2}]
-  })");
-  inst.strip.width = 8.0f;
-  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-  problem.place_item({0, {0.0f, {3.0f, 5.0f}, false}});
-  problem.place_item({0, {0.0f, {5.0f, 5.0f}, false}});
-  return problem;
+  return test::two_squares(6, 8.0f, {3.0f, 5.0f}, {5.0f, 5.0f});
 }
 
 TEST(Separator, StrikesEndAfterTheLimitsAndRestartFromTheBest) {
@@ -478,16 +469,8 @@ TEST(Separator, EqualWeightedLossesKeepTheLowerWorker) {
   // each in its own way, so all workers tie at weighted loss 0 with different layouts.
   for (std::uint64_t seed : {1u, 2u, 3u}) {
     SCOPED_TRACE(seed);
-    beltra::Instance inst = test::instance_from_json(R"({
-      "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
-      "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-                 "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 2, "height": 2}}, "demand": 2}]
-    })");
-    inst.strip.width = 20.0f;
-    beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-    problem.place_item({0, {0.0f, {10.0f, 5.0f}, false}});
-    problem.place_item({0, {0.0f, {10.5f, 5.0f}, false}});
-    Separator sep(std::move(problem), quick_config(3), Xoshiro256pp::seed_from_u64(seed));
+    Separator sep(test::two_squares(2, 20.0f, {10.0f, 5.0f}, {10.5f, 5.0f}), quick_config(3),
+                  Xoshiro256pp::seed_from_u64(seed));
     NullListener listener;
     const std::uint64_t steps = step_counter.load();
 

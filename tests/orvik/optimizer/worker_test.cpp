@@ -16,15 +16,7 @@ using test::placements;
 
 // Two 2 x 2 squares (no rotation) in a 20 x 10 strip, placed at the given centres.
 SeparatorWorker worker_with_squares(std::pair<float, float> a, std::pair<float, float> b, std::uint64_t seed) {
-  beltra::Instance inst = test::instance_from_json(R"({
-    "name": "squares", "min_item_separation": 0.0, "strip_height": 10,
-    "items": [{"id": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
-               "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 2, "height": 2}}, "demand": 2}]
-  })");
-  inst.strip.width = 20.0f;
-  beltra::Problem problem = std::move(beltra::Problem::create(std::move(inst))).value();
-  problem.place_item({0, {0.0f, a, false}});
-  problem.place_item({0, {0.0f, b, false}});
+  beltra::Problem problem = test::two_squares(2, 20.0f, a, b);
   CollisionTracker tracker(problem.layout());
   return SeparatorWorker(std::move(problem), std::move(tracker), Xoshiro256pp::seed_from_u64(seed),
                          SampleConfig{50, 25, 3});
