@@ -78,6 +78,7 @@ class Simplifier {
         prev_(n0_),
         alive_(n0_, 1),
         pre_(n0_),
+        term_(n0_),
         slots_(n0_),
         tree_(n0_) {
     for (std::uint32_t s = 0; s < n0_; ++s) {
@@ -163,7 +164,8 @@ class Simplifier {
       const Point a = pos_[s];
       const Point b = pos_[next_[s]];
       tree_.put(s, EdgeBoxTree::entry_of(a, b));
-      sum_ += (a.x - b.x) * (a.y + b.y);
+      term_[s] = (a.x - b.x) * (a.y + b.y);
+      sum_ += term_[s];
       pre_[s] = sum_;
     }
     tree_.rebuild();
@@ -313,19 +315,33 @@ class Simplifier {
   float updated_sum(const Change& ch) {
     const std::uint32_t first = first_after(ch);
     const std::uint32_t last = prev_after(ch, first);
-    std::uint32_t from = first;
-    std::uint32_t dirty_end = std::numeric_limits<std::uint32_t>::max();
-    float sum = 0.0f;
-    if (ch.removed != first_ && !(ch.moves && ch.moved == first_)) {
-      from = *std::min_element(ch.slots, ch.slots + ch.count);
-      dirty_end = *std::max_element(ch.slots, ch.slots + ch.count);
-      if (from != first) sum = pre_[prev_after(ch, from)];
-    }
-    for (std::uint32_t s = from;; s = next_after(ch, s)) {
+    auto fresh_term = [&](std::uint32_t s) {
       const Point a = pos_after(ch, s);
       const Point b = pos_after(ch, next_after(ch, s));
-      sum += (a.x - b.x) * (a.y + b.y);
-      if (s > dirty_end && sum == pre_[s]) return sum_;
+      return term_[s] = (a.x - b.x) * (a.y + b.y);
+    };
+    if (ch.removed == first_ || (ch.moves && ch.moved == first_)) {
+      float sum = 0.0f;
+      for (std::uint32_t s = first;; s = next_after(ch, s)) {
+        sum += fresh_term(s);
+        pre_[s] = sum;
+        if (s == last) return sum;
+      }
+    }
+    const std::uint32_t from = *std::min_element(ch.slots, ch.slots + ch.count);
+    const std::uint32_t dirty_end = *std::max_element(ch.slots, ch.slots + ch.count);
+    float sum = from == first ? 0.0f : pre_[prev_after(ch, from)];
+    std::uint32_t s = from;
+    for (;; s = next_after(ch, s)) {
+      sum += fresh_term(s);
+      pre_[s] = sum;
+      if (s == last) return sum;
+      if (s == dirty_end) break;
+    }
+    // Past the change every edge and its term are the old ones.
+    for (s = next_after(ch, s);; s = next_[s]) {
+      sum += term_[s];
+      if (sum == pre_[s]) return sum_;
       pre_[s] = sum;
       if (s == last) return sum;
     }
@@ -400,7 +416,8 @@ class Simplifier {
   std::vector<Point> pos_;
   std::vector<std::uint32_t> next_, prev_;
   std::vector<std::uint8_t> alive_;
-  std::vector<float> pre_;  // running shoelace sum up to and including the slot's edge
+  std::vector<float> pre_;   // running shoelace sum up to and including the slot's edge
+  std::vector<float> term_;  // shoelace term of the slot's edge
   float sum_ = 0.0f;
   double reach_sq_ = 0.0;  // bounds the squared distance of every pair of current vertices
   std::uint32_t first_ = 0;
