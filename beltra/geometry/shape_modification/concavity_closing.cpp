@@ -76,17 +76,23 @@ std::optional<Bridge> best_bridge(const SPolygon& poly, ShapeModifyMode mode, fl
     sum[k + 1] = sum[k] + t;
     magnitude[k + 1] = magnitude[k] + std::fabs(t);
   }
-  constexpr double kUnit = 0x1p-24;  // float rounding unit
+  // Error bounds: the float sum of m terms lies within gamma(m) x (sum of |terms|) of their exact
+  // sum, gamma(m) = m u / (1 - m u) with u the float rounding unit; the double prefix sums add at
+  // most 4n x 2^-53 x the sum of all |terms|.
+  constexpr double kUnit = 0x1p-24;
+  const double prefix_error = 4.0 * static_cast<double>(n) * 0x1p-53 * magnitude[2 * n];
   auto surely_rejected = [&](std::size_t i, std::size_t j) {
     const std::size_t end = j > i ? j : j + n;  // the stretch's terms are k = i .. end - 1
+    const double mu = static_cast<double>(end - i + 2) * kUnit;
+    if (mu >= 0.5) return false;
     const Point first = p[i];
     const Point last = p[j];
     const double closing = (last.x - first.x) * (first.y + last.y);
     const double a = 0.5 * (sum[end] - sum[i] + closing);
-    const double m = static_cast<double>(end - i + 3);
     const double error =
-        0.5 * (magnitude[end] - magnitude[i] + std::fabs(closing)) * (m * kUnit * 1.01 + 1e-12) +
-        1e-300;
+        0.5 * ((magnitude[end] - magnitude[i] + std::fabs(closing)) * (mu / (1.0 - mu)) * 1.01 +
+               prefix_error) +
+        1e-40;  // float rounding near zero (subnormals)
     if (mode == ShapeModifyMode::Inflate ? a - error >= 0.0 : a + error <= 0.0) return true;
     return std::fabs(a) - error > double{a_max};
   };
