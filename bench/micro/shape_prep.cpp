@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -84,13 +85,13 @@ std::vector<beltra::Point> gear(std::size_t n) {
 
 enum class Outline { BumpyEllipse, Circle, Gear };
 
-void prepare_long(benchmark::State& state, Outline outline) {
+void prepare_long(benchmark::State& state, Outline outline, std::optional<float> offset = std::nullopt) {
   beltra::log::set_max_level(beltra::log::Level::Info);
   beltra::log::set_sink({});
   const auto n = static_cast<std::size_t>(state.range(0));
   auto shape = beltra::SPolygon::try_new(outline == Outline::Gear ? gear(n)
                                          : long_outline(n, outline == Outline::BumpyEllipse));
-  const beltra::ShapeModifyConfig config{0.001f, std::nullopt, std::pair{0.01f, 0.01f}};
+  const beltra::ShapeModifyConfig config{0.001f, offset, std::pair{0.01f, 0.01f}};
   std::size_t vertices = 0;
   for (auto _ : state) {
     auto prepared = beltra::prepare_shape(*shape, {}, config, beltra::ShapeModifyMode::Inflate);
@@ -103,9 +104,14 @@ void prepare_long(benchmark::State& state, Outline outline) {
 void BM_PrepareBumpyEllipse(benchmark::State& state) { prepare_long(state, Outline::BumpyEllipse); }
 void BM_PrepareCircle(benchmark::State& state) { prepare_long(state, Outline::Circle); }
 void BM_PrepareGear(benchmark::State& state) { prepare_long(state, Outline::Gear); }
+// With a separation of 1: the offset's union with strictly simple output dominates.
+void BM_PrepareBumpyEllipseOffset(benchmark::State& state) {
+  prepare_long(state, Outline::BumpyEllipse, 0.5f);
+}
 
 BENCHMARK(BM_PrepareBumpyEllipse)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareCircle)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareGear)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareBumpyEllipseOffset)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
