@@ -81,6 +81,57 @@ struct EdgeColumns {
   }
 };
 
+// Boxes of the edge blocks in a complete binary tree, for a lower bound of what block_min can
+// return for any block below a node.
+class BlockTree {
+ public:
+  explicit BlockTree(const EdgeColumns& e) : n_blocks_(e.n_blocks) {
+    while (leaves_ < n_blocks_) leaves_ *= 2;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    nodes_.assign(2 * leaves_, Node{inf, inf, -inf, -inf, 0.0});
+    for (std::size_t b = 0; b < n_blocks_; ++b) {
+      Node& n = nodes_[leaves_ + b];
+      for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+        n.x_min = std::min({n.x_min, double{e.ax[i]}, double{e.bx[i]}});
+        n.x_max = std::max({n.x_max, double{e.ax[i]}, double{e.bx[i]}});
+        n.y_min = std::min({n.y_min, double{e.ay[i]}, double{e.by[i]}});
+        n.y_max = std::max({n.y_max, double{e.ay[i]}, double{e.by[i]}});
+      }
+      n.reach = std::max({std::fabs(n.x_min), std::fabs(n.x_max), std::fabs(n.y_min), std::fabs(n.y_max)});
+    }
+    for (std::size_t i = leaves_; i-- > 1;) {
+      const Node& l = nodes_[2 * i];
+      const Node& r = nodes_[2 * i + 1];
+      nodes_[i] = {std::min(l.x_min, r.x_min), std::min(l.y_min, r.y_min), std::max(l.x_max, r.x_max),
+                   std::max(l.y_max, r.y_max), std::max(l.reach, r.reach)};
+    }
+  }
+
+  std::size_t leaves() const { return leaves_; }
+  std::size_t n_blocks() const { return n_blocks_; }
+
+  // A lower bound of every squared distance block_min computes from c to an edge below node i:
+  // the distance to the node's box, less a margin far above the float rounding of the closest
+  // point and of the squares. +inf for an empty node.
+  double lower_sq(std::size_t i, Point c) const {
+    const Node& n = nodes_[i];
+    if (n.x_min > n.x_max) return std::numeric_limits<double>::infinity();
+    const double dx = std::max({n.x_min - c.x, 0.0, c.x - n.x_max});
+    const double dy = std::max({n.y_min - c.y, 0.0, c.y - n.y_max});
+    const double margin = 1e-6 * (n.reach + std::fabs(double{c.x}) + std::fabs(double{c.y}));
+    const double d = std::sqrt(dx * dx + dy * dy) - margin;
+    return d > 0.0 ? d * d * (1.0 - 1e-6) : 0.0;
+  }
+
+ private:
+  struct Node {
+    double x_min, y_min, x_max, y_max, reach;
+  };
+  std::size_t n_blocks_;
+  std::size_t leaves_ = 1;
+  std::vector<Node> nodes_;
+};
+
 // Existing poles in columns, padded to whole lanes with copies of pole 0.
 struct PoleColumns {
   std::vector<float> data;
@@ -134,8 +185,6 @@ struct PoleColumns {
 struct Pending {
   Rect cell;
   unsigned depth;
-  // Block of the edge nearest to the parent's centre: the child starts its edge scan there.
-  std::uint32_t hint_block;
 };
 
 // First-in first-out queue over one vector; the consumed front is dropped in bulk.
@@ -176,8 +225,10 @@ Rect quadrant(float x_min, float y_min, float x_max, float y_max) {
 // edge can make the cell count; an unusable centre with half diagonal <= threshold cannot count
 // either. Both tests compare values computed exactly as the full evaluation computes them, so
 // the poles found are the same as with every cell evaluated in full.
-std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circle> poles,
-                                   unsigned max_depth) {
+namespace {
+
+std::optional<Circle> search_pole(const SPolygon& polygon, std::span<const Circle> poles,
+                                  unsigned max_depth, bool first_only) {
   Rect start = polygon.bbox;
   const float w = start.width();
   const float h = start.height();
@@ -190,13 +241,18 @@ std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circ
   }
 
   const EdgeColumns edges(polygon.vertices);
+  const BlockTree blocks(edges);
   const PoleColumns pole_cols(poles);
-  const std::size_t n_blocks = edges.n_blocks;
+  struct Visit {
+    std::size_t node;
+    double lower;
+  };
+  Visit stack[128];
   constexpr float kFloatMax = std::numeric_limits<float>::max();
   constexpr float kInf = std::numeric_limits<float>::infinity();
 
   CellQueue queue;
-  queue.push({start, max_depth, 0});
+  queue.push({start, max_depth});
   std::optional<Circle> best;
   while (!queue.empty()) {
     const Pending node = queue.pop();
@@ -212,23 +268,30 @@ std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circ
     auto dead = [&](float bound) { return bound + half_diagonal <= threshold; };
     if (dead(std::min(pole_d, kFloatMax))) continue;
 
-    // Squared edge distances, block by block from the parent's nearest block; the bound is
-    // checked after each block.
+    // Squared edge distances, nearest blocks first; a subtree that cannot hold a smaller
+    // distance than the one found is skipped (the minimum is the same as over every block), and
+    // the bound is checked after each block.
     float m2 = kInf;
-    std::uint32_t nearest = node.hint_block;
     bool is_dead = false;
-    for (std::size_t k = 0; k < n_blocks; ++k) {
-      std::size_t b = node.hint_block + k;
-      if (b >= n_blocks) b -= n_blocks;
-      const float m = edges.block_min(b, c, m2);
-      if (m < m2) {
-        m2 = m;
-        nearest = static_cast<std::uint32_t>(b);
+    std::size_t top = 0;
+    stack[top++] = {1, blocks.lower_sq(1, c)};
+    while (top > 0) {
+      const auto [i, lower] = stack[--top];
+      if (lower >= m2) continue;
+      if (i >= blocks.leaves()) {
+        const float m = edges.block_min(i - blocks.leaves(), c, m2);
+        if (m < m2) m2 = m;
+        if (dead(std::min({std::sqrt(m2), kFloatMax, pole_d}))) {
+          is_dead = true;
+          break;
+        }
+        continue;
       }
-      if (dead(std::min({std::sqrt(m2), kFloatMax, pole_d}))) {
-        is_dead = true;
-        break;
-      }
+      const Visit left{2 * i, blocks.lower_sq(2 * i, c)};
+      const Visit right{2 * i + 1, blocks.lower_sq(2 * i + 1, c)};
+      const bool left_nearer = left.lower <= right.lower;
+      stack[top++] = left_nearer ? right : left;
+      stack[top++] = left_nearer ? left : right;
     }
     if (is_dead) continue;
     const float d = std::min({std::sqrt(m2), kFloatMax, pole_d});
@@ -240,18 +303,30 @@ std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circ
       const auto circle = Circle::try_new(c, distance);
       BELTRA_INVARIANT(circle.ok(), "{}", circle.error().display());
       best = *circle;
+      if (first_only) return best;
       t = distance;
     }
     if (distance + half_diagonal > t && node.depth > 0 && r.x_min < c.x && c.x < r.x_max &&
         r.y_min < c.y && c.y < r.y_max) {
       const unsigned dd = node.depth - 1;
-      queue.push({quadrant(c.x, c.y, r.x_max, r.y_max), dd, nearest});
-      queue.push({quadrant(r.x_min, c.y, c.x, r.y_max), dd, nearest});
-      queue.push({quadrant(r.x_min, r.y_min, c.x, c.y), dd, nearest});
-      queue.push({quadrant(c.x, r.y_min, r.x_max, c.y), dd, nearest});
+      queue.push({quadrant(c.x, c.y, r.x_max, r.y_max), dd});
+      queue.push({quadrant(r.x_min, c.y, c.x, r.y_max), dd});
+      queue.push({quadrant(r.x_min, r.y_min, c.x, c.y), dd});
+      queue.push({quadrant(c.x, r.y_min, r.x_max, c.y), dd});
     }
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circle> poles,
+                                   unsigned max_depth) {
+  return search_pole(polygon, poles, max_depth, false);
+}
+
+bool pole_exists(const SPolygon& polygon, unsigned max_depth) {
+  return search_pole(polygon, {}, max_depth, true).has_value();
 }
 
 }  // namespace beltra

@@ -15,4 +15,8 @@ struct SPolygon;
 std::optional<Circle> compute_pole(const SPolygon& polygon, std::span<const Circle> poles,
                                    unsigned max_depth);
 
+// Whether compute_pole(polygon, {}, max_depth) finds a pole: the same search, ended by the first
+// cell that gives one.
+bool pole_exists(const SPolygon& polygon, unsigned max_depth);
+
 }  // namespace beltra

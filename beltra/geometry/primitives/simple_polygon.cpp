@@ -127,7 +127,30 @@ void reverse_hull_indices(SPSurrogate& s, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Subdivision depths tried in turn for the pole of inaccessibility.
+constexpr unsigned kPoleDepths[] = {10, 14, 18, 22};
+
+}  // namespace
+
 Result<SPolygon> SPolygon::try_new(std::vector<Point> points) {
+  Result<SPolygon> poly = try_new_without_pole(std::move(points));
+  if (poly.ok()) poly->complete_pole();
+  return poly;
+}
+
+void SPolygon::complete_pole() {
+  for (unsigned depth : kPoleDepths) {
+    if (auto pole = compute_pole(*this, {}, depth)) {
+      pole_of_inaccessibility = *pole;
+      return;
+    }
+  }
+  invariant_failure("a polygon known to have a pole has none");
+}
+
+Result<SPolygon> SPolygon::try_new_without_pole(std::vector<Point> points) {
   if (points.size() < 3) return GeometryError(GeometryError::TooFewPoints{points.size()}).to_error();
   for (std::size_t i = 0; i < points.size(); ++i)
     if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y))
@@ -155,16 +178,11 @@ Result<SPolygon> SPolygon::try_new(std::vector<Point> points) {
   poly.bbox = bounds(poly.vertices);
   check_bbox(poly.bbox);
 
-  constexpr unsigned kDepths[] = {10, 14, 18, 22};
-  for (unsigned depth : kDepths) {
-    if (auto pole = compute_pole(poly, {}, depth)) {
-      poly.pole_of_inaccessibility = *pole;
-      return poly;
-    }
-  }
+  for (unsigned depth : kPoleDepths)
+    if (pole_exists(poly, depth)) return poly;
   return Error(fmt::format(
       "no pole found with up to {} levels of recursion. Please check the input shape: {}",
-      kDepths[3], debug_points(poly.vertices)));
+      kPoleDepths[3], debug_points(poly.vertices)));
 }
 
 void transform(SPolygon& polygon, const Transformation& t) {

@@ -34,6 +34,12 @@ struct SPolygon {
   // pole of inaccessibility can be found.
   static Result<SPolygon> try_new(std::vector<Point> points);
 
+  // The same checks and results, but the pole of inaccessibility is only known to exist and is
+  // left unset; complete_pole() sets it to what try_new gives. For intermediate shapes whose pole
+  // is never read.
+  static Result<SPolygon> try_new_without_pole(std::vector<Point> points);
+  void complete_pole();
+
   std::size_t n_vertices() const { return vertices.size(); }
   // Edge k runs from vertex k to vertex (k + 1) mod n.
   Edge edge(std::size_t k) const {

@@ -178,12 +178,14 @@ Result<ClosedConcavities> close_narrow_concavities(const SPolygon& polygon, Shap
       remaining.insert(remaining.end(), p.begin() + static_cast<std::ptrdiff_t>(j),
                        p.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     }
-    Result<SPolygon> rebuilt = SPolygon::try_new(std::move(remaining));
+    // The passes read only the diameter and area; the pole is set once, for the result.
+    Result<SPolygon> rebuilt = SPolygon::try_new_without_pole(std::move(remaining));
     if (!rebuilt.ok()) return Error("invalid shape after closing concavity");
     current = std::move(rebuilt).value();
     ++count;
   }
   if (count > 0) {
+    current.complete_pole();
     LOG_INFO(kTarget,
              "[PS] [EXPERIMENTAL] closed {} concavities closer than {}% of diameter and less than "
              "{}% of area, reducing vertices from {} to {}",

@@ -68,6 +68,7 @@ struct Outcome {
   Points vertices;
   std::size_t count = 0;
   std::vector<std::string> log;
+  Points pole;  // centre and (radius, 0) of the pole of inaccessibility
 };
 
 Outcome close(const SPolygon& input, ShapeModifyMode mode, float rb, float ra, bool reference) {
@@ -78,6 +79,8 @@ Outcome close(const SPolygon& input, ShapeModifyMode mode, float rb, float ra, b
   if (result.ok()) {
     o.vertices = result->polygon.vertices;
     o.count = result->count;
+    const beltra::Circle& pole = result->polygon.pole_of_inaccessibility;
+    o.pole = {pole.center, {pole.radius, 0.0f}};
   }
   for (const auto& l : log.lines()) o.log.push_back(l.message);
   return o;
@@ -113,6 +116,7 @@ TEST(ConcavityClosingDifferential, SameClosingsAsThePlainScan) {
         ASSERT_EQ(actual.error, expected.error);
         ASSERT_EQ(shape_prep_test::bits(actual.vertices), shape_prep_test::bits(expected.vertices));
         ASSERT_EQ(actual.count, expected.count);
+        ASSERT_EQ(shape_prep_test::bits(actual.pole), shape_prep_test::bits(expected.pole));
         ASSERT_EQ(actual.log, expected.log);
         ++compared;
         closed += expected.count > 0;

@@ -283,13 +283,38 @@ TEST(PoleSearch, SameBitsAsThePlainSearch) {
     }
     shapes.push_back({"random star", pts});
   }
+  // Long outlines, where the search skips whole groups of far edges: stars of hundreds of
+  // vertices, stretched up to 40 times, and a comb far from the origin.
+  for (int i = 0; i < 4; ++i) {
+    const int n = 300 + 400 * i;
+    const double stretch = 1 + 13 * i;
+    Pts pts;
+    for (int k = 0; k < n; ++k) {
+      const double a = 2 * std::numbers::pi * k / n, r = 0.4 + 0.6 * std::uniform_real_distribution<double>(0, 1)(rng);
+      pts.push_back({static_cast<float>(stretch * r * std::cos(a)), static_cast<float>(r * std::sin(a))});
+    }
+    shapes.push_back({"long star", pts});
+  }
+  Pts comb{{5000, 100}, {5000 + 3 * 120, 100}};
+  for (int t = 120; t-- > 0;) {
+    const float x = 5000 + 3.0f * static_cast<float>(t);
+    comb.push_back({x + 2, 108 + static_cast<float>(t % 5)});
+    comb.push_back({x + 1, 108 + static_cast<float>(t % 5)});
+    if (t > 0) {
+      comb.push_back({x + 1, 102});
+      comb.push_back({x, 102});
+    }
+  }
+  shapes.push_back({"comb", comb});
   for (const Shape& s : shapes) {
     auto made = SPolygon::try_new(s.pts);
     if (!made.ok()) continue;
     const SPolygon p = std::move(made).value();
-    for (const unsigned depth : {0u, 3u, 14u})
-      EXPECT_TRUE(same_bits(compute_pole(p, {}, depth), reference_pole(p, {}, depth)))
-          << s.name << " depth " << depth;
+    for (const unsigned depth : {0u, 3u, 14u}) {
+      const auto expected = reference_pole(p, {}, depth);
+      EXPECT_TRUE(same_bits(compute_pole(p, {}, depth), expected)) << s.name << " depth " << depth;
+      EXPECT_EQ(pole_exists(p, depth), expected.has_value()) << s.name << " depth " << depth;
+    }
     std::vector<Circle> poles;
     for (int k = 0; k < 32; ++k) {
       const auto expected = reference_pole(p, poles, 10);
