@@ -118,13 +118,18 @@ std::optional<Bridge> best_bridge(const SPolygon& poly, ShapeModifyMode mode, fl
       }
     }
   }
-  std::sort(listed.begin(), listed.end(), [](const Bridge& x, const Bridge& y) {
-    if (x.eliminated != y.eliminated) return x.eliminated > y.eliminated;
-    return x.i < y.i || (x.i == y.i && x.j < y.j);
-  });
+  // Taken from a heap in the order tried: usually one of the first few is accepted.
+  auto tried_later = [](const Bridge& x, const Bridge& y) {
+    if (x.eliminated != y.eliminated) return x.eliminated < y.eliminated;
+    return x.i > y.i || (x.i == y.i && x.j > y.j);
+  };
+  std::make_heap(listed.begin(), listed.end(), tried_later);
 
   std::optional<EdgeBoxTree> edges;
-  for (const Bridge& bridge : listed) {
+  while (!listed.empty()) {
+    std::pop_heap(listed.begin(), listed.end(), tried_later);
+    const Bridge bridge = listed.back();
+    listed.pop_back();
     const std::size_t i = bridge.i, j = bridge.j;
     const Edge shrunk = shrunk_bridge(i, j);
     const Point s = shrunk.start, e = shrunk.end;
