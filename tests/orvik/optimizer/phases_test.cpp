@@ -135,12 +135,17 @@ TEST(Explore, StoppedTerminatorReturnsTheInitialSolutionOnly) {
   EXPECT_EQ(log.count("[EXPL] finished, best feasible solution: width: 12.000 ("), 1u);
 }
 
-TEST(Explore, FailureLimitEndsThePhaseAfterThatManyFailures) {
-  // Far too narrow: every separation fails; each failure but the last is followed by a disruption.
+// The small instance at a width far too narrow, with short strikes: every separation fails.
+Separator failing_explorer() {
   SeparatorConfig config = SeparatorConfig::exploration(2);
   config.iter_no_imprv_limit = 5;
   config.strike_limit = 1;
-  Separator sep(test::stacked_problem(test::small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(5));
+  return Separator(test::stacked_problem(test::small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(5));
+}
+
+TEST(Explore, FailureLimitEndsThePhaseAfterThatManyFailures) {
+  // Far too narrow: every separation fails; each failure but the last is followed by a disruption.
+  Separator sep = failing_explorer();
   RecordingListener listener;
   LogCapture log;
 
@@ -216,10 +221,7 @@ TEST(Explore, PoolDrawFollowsTheCappedHalfNormal) {
 TEST(Explore, PoolStaysSortedAndTheDrawnEntryIsTheIndexedOne) {
   // Every separation fails at this width; each failure joins the pool, and the solution to
   // disrupt is the pool's idx-th lowest loss.
-  SeparatorConfig config = SeparatorConfig::exploration(2);
-  config.iter_no_imprv_limit = 5;
-  config.strike_limit = 1;
-  Separator sep(test::stacked_problem(test::small_instance(), 4.0f), config, Xoshiro256pp::seed_from_u64(5));
+  Separator sep = failing_explorer();
   RecordingListener listener;
   LogCapture log;
 
