@@ -10,12 +10,7 @@
 
 namespace orvik {
 
-CollisionTracker::CollisionTracker(const beltra::Layout& layout) {
-  const std::size_t n = layout.placed_items().size();
-  pair_collisions_ = PairMatrix(n);
-  container_collisions_.assign(n, CTEntry{});
-  build(layout);
-}
+CollisionTracker::CollisionTracker(const beltra::Layout& layout) { reset(layout); }
 
 void CollisionTracker::reset(const beltra::Layout& layout) {
   const std::size_t n = layout.placed_items().size();
