@@ -100,12 +100,12 @@ beltra::Status create_parent_directory(const std::filesystem::path& path) {
   return beltra::ok_status();
 }
 
-// "[IO] svg exported to file://{}" at `level`, when that level is enabled.
-beltra::Status log_svg_export(const std::filesystem::path& path, beltra::log::Level level) {
+// "[IO] {kind} exported to file://{}" at `level`, when that level is enabled.
+beltra::Status log_export(std::string_view kind, const std::filesystem::path& path, beltra::log::Level level) {
   if (!beltra::log::enabled(level)) return beltra::ok_status();
   auto canonical = canonical_text(path.string());
   if (!canonical) return std::move(canonical).error();
-  BELTRA_LOG(level, kTarget, "[IO] svg exported to file://{}", *canonical);
+  BELTRA_LOG(level, kTarget, "[IO] {} exported to file://{}", kind, *canonical);
   return beltra::ok_status();
 }
 
@@ -123,13 +123,7 @@ beltra::Status export_final_json(const beltra::Solution& final_solution, const b
   const beltra::Status written =
       replace_file(output_dir, "final_json", path, [&](int fd) { return beltra::write_output_json(document, fd); });
   if (!written) return written;
-
-  if (beltra::log::enabled(beltra::log::Level::Info)) {
-    auto canonical = canonical_text(path);
-    if (!canonical) return std::move(canonical).error();
-    LOG_INFO(kTarget, "[IO] json exported to file://{}", *canonical);
-  }
-  return beltra::ok_status();
+  return log_export("json", path, beltra::log::Level::Info);
 }
 
 beltra::Status write_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
@@ -142,7 +136,7 @@ beltra::Status write_svg_file(const beltra::SvgNode& document, const std::filesy
     return written;
   }
   if (auto closed = close_checked(fd); !closed) return closed;
-  return log_svg_export(path, level);
+  return log_export("svg", path, level);
 }
 
 beltra::Status replace_svg_file(const beltra::SvgNode& document, const std::filesystem::path& path,
@@ -152,7 +146,7 @@ beltra::Status replace_svg_file(const beltra::SvgNode& document, const std::file
   const std::string text = beltra::render_svg(document);
   const beltra::Status written = replace_file(dir, "svg", path.string(), [&](int fd) { return write_all(fd, text); });
   if (!written) return written;
-  return log_svg_export(path, level);
+  return log_export("svg", path, level);
 }
 
 }  // namespace orvik
