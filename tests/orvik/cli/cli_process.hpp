@@ -40,16 +40,16 @@ struct CliRun {
   std::string stderr_text;
 };
 
-// Runs orvik-cli in `dir` with exactly the environment `env`. `while_running`, when given, is
-// called with the child's pid once the child has started. `in_child`, when given, runs in the
-// forked child just before the program is started (limits, user id); when it returns false the
-// child ends with status 126.
+// Runs orvik-cli (or `program`, a copy of it) in `dir` with exactly the environment `env`.
+// `while_running`, when given, is called with the child's pid once the child has started.
+// `in_child`, when given, runs in the forked child just before the program is started (limits,
+// user id); when it returns false the child ends with status 126. 127: it could not be started.
 inline CliRun run_cli(const std::filesystem::path& dir, const std::vector<std::string>& args,
                       const std::vector<std::string>& env, const std::function<void(pid_t)>& while_running = {},
-                      const std::function<bool()>& in_child = {}) {
+                      const std::function<bool()>& in_child = {}, const std::string& program = ORVIK_CLI_PATH) {
   const std::filesystem::path out = dir / "cli.stdout";
   const std::filesystem::path err = dir / "cli.stderr";
-  std::vector<std::string> argv_s{ORVIK_CLI_PATH};
+  std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());

@@ -332,7 +332,8 @@ TEST(RunE2E, AnInstanceNameThatIsNoFileNameEndsTheRunBeforeAnyOutputIsTouched) {
 // A worker count beyond the threads that the system lets the program start: the separator's pool
 // cannot be built, the run ends with the error report and no result file is touched. The limit is
 // RLIMIT_NPROC, which binds every user but root; so, run as root, the program runs as a user id
-// of its own, whose count no other process shares.
+// of its own, whose count no other process shares. That user may not reach the build directory
+// (a checkout under a private directory), so it runs a copy in the scratch directory.
 TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program under a user id of its own";
   constexpr uid_t kUser = 61234;
@@ -342,6 +343,8 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   write_text(dir.path() / "example.json", example_instance());
   write_text(output / "final_example.json", "earlier result");
   write_text(output / "final_example.svg", "earlier drawing");
+  const fs::path program = dir.path() / "orvik-cli";
+  fs::copy_file(ORVIK_CLI_PATH, program);
   fs::permissions(dir.path(), fs::perms::all);
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
 
@@ -353,7 +356,8 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
     const rlimit nproc{limit, limit};
     return ::setrlimit(RLIMIT_NPROC, &nproc) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 &&
            ::setuid(kUser) == 0;
-  });
+  }, program.string());
+  if (run.exit_status == 127) GTEST_SKIP() << "the temporary directory is not reachable for another user here";
 
   EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
   EXPECT_EQ(run.stderr_text, "Error: could not create thread pool\n\nCaused by:\n    Resource temporarily unavailable\n");
