@@ -135,9 +135,8 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
         "solution written",
         beltra::display_float(final_solution.strip_width(), 3)));
 
-  // Export: the drawing, then the document; the final drawing only ever shows a written result.
-  if (auto drawn = exporter->export_final(final_solution); !drawn) return drawn;
-  return export_final_json(final_solution, ext_instance, kOutputDir);
+  // Export: both final files, or neither.
+  return export_final_files(exporter->final_drawing(final_solution), final_solution, ext_instance, kOutputDir);
 }
 
 }  // namespace

@@ -65,16 +65,13 @@ void SvgExporter::report(ReportKind kind, const beltra::Solution& solution) {
   }
 }
 
-beltra::Status SvgExporter::export_final(const beltra::Solution& solution) const {
-  if (!final_path_) return beltra::ok_status();
+std::optional<FinalDrawing> SvgExporter::final_drawing(const beltra::Solution& solution) const {
+  if (!final_path_) return std::nullopt;
   const std::filesystem::path path(*final_path_);
   BELTRA_INVARIANT(path.has_filename(), "final svg path {} has no file name", *final_path_);
   const std::string stem = path.stem().string();
   BELTRA_INVARIANT(!find_invalid_utf8(stem), "final svg file name is not valid UTF-8");
-  const beltra::SvgNode document = beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, stem);
-  if (auto written = replace_svg_file(document, path, beltra::log::Level::Info); !written)
-    return std::move(written).error().context("failed to write final svg");
-  return beltra::ok_status();
+  return FinalDrawing{beltra::snapshot_to_svg_document(solution.layout_snapshot, options_, stem), path};
 }
 
 }  // namespace orvik

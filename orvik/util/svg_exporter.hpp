@@ -12,6 +12,7 @@
 #include "beltra/probs/spp/entities/solution.hpp"
 #include "beltra/util/error.hpp"
 #include "orvik/optimizer/solution_listener.hpp"
+#include "orvik/util/io.hpp"
 
 namespace orvik {
 
@@ -42,10 +43,9 @@ class SvgExporter final : public SolutionListener {
   // when a file cannot be written.
   void report(ReportKind kind, const beltra::Solution& solution) override;
 
-  // Writes the final drawing, captioned with the final file's stem, once the run has a result to
-  // write: through a temporary file that replaces an earlier drawing only when complete. Nothing
-  // without a final path. The error is "failed to write final svg", caused by the writer's.
-  beltra::Status export_final(const beltra::Solution& solution) const;
+  // The final drawing, captioned with the final file's stem, for the run to write beside the
+  // final document (export_final_files) once it has a result; none without a final path.
+  std::optional<FinalDrawing> final_drawing(const beltra::Solution& solution) const;
 
   std::uint64_t svg_counter() const { return svg_counter_; }
   const std::optional<std::string>& final_path() const { return final_path_; }

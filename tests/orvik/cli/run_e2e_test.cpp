@@ -264,6 +264,48 @@ TEST(RunE2E, AFailedWarmStartLeavesBothFinalFilesAsTheyWere) {
   EXPECT_TRUE(attempt_drawn);
 }
 
+// The final document is written last, after the drawing: when it cannot be written (here a
+// file-size limit that the drawing fits under and the document does not; an item of demand 0 with a
+// long outline is listed in the document but never drawn), the run reports the error and neither
+// final file is replaced.
+TEST(RunE2E, AFinalDocumentThatCannotBeWrittenLeavesBothFinalFilesAsTheyWere) {
+  std::string items = R"({"id": 0, "demand": 4, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+      "shape": {"type": "rectangle", "data": {"x_min": 0, "y_min": 0, "width": 2, "height": 3}}},
+    {"id": 1, "demand": 0, "orientation": {"rotation": {"mode": "discrete", "angles": [0]}},
+      "shape": {"type": "simple_polygon", "data": [)";
+  constexpr int kVertices = 200;
+  for (int k = 0; k < kVertices; ++k) {
+    const double a = 2 * M_PI * k / kVertices;
+    items += fmt::format("{}[{:.6f}, {:.6f}]", k == 0 ? "" : ", ", 10 + 5 * std::cos(a), 10 + 5 * std::sin(a));
+  }
+  const std::string instance = R"({"name": "spare", "strip_height": 10, "items": [)" + items + "]}}]}";
+  constexpr rlim_t kSizeLimit = 8000;
+
+  ScratchDir dir;
+  const fs::path output = dir.path() / "output";
+  write_text(dir.path() / "spare.json", instance);
+  const std::vector<std::string> args = {"-i", "spare.json", "-e", "0", "-c", "0", "-s", "1"};
+  const CliRun sizes = run_cli(dir.path(), args, kBudgetEnv);
+  ASSERT_EQ(sizes.exit_status, 0) << sizes.stderr_text;
+  ASSERT_LT(fs::file_size(output / "final_spare.svg"), kSizeLimit);
+  ASSERT_GT(fs::file_size(output / "final_spare.json"), kSizeLimit);
+
+  write_text(output / "final_spare.json", "earlier result");
+  write_text(output / "final_spare.svg", "earlier drawing");
+  const CliRun run = run_cli(dir.path(), args, kBudgetEnv, {}, [&] {
+    const rlimit fsize{kSizeLimit, kSizeLimit};
+    return ::signal(SIGXFSZ, SIG_IGN) != SIG_ERR && ::setrlimit(RLIMIT_FSIZE, &fsize) == 0;
+  });
+  EXPECT_EQ(run.exit_status, 1);
+  EXPECT_EQ(run.stderr_text, "Error: File too large\n");
+  EXPECT_EQ(run.stdout_text.find("[IO]"), std::string::npos) << run.stdout_text;
+  EXPECT_EQ(read_file(output / "final_spare.json"), "earlier result");
+  EXPECT_EQ(read_file(output / "final_spare.svg"), "earlier drawing");
+  std::set<std::string> top;
+  for (const auto& e : fs::directory_iterator(output)) top.insert(e.path().filename().string());
+  EXPECT_EQ(top, (std::set<std::string>{"final_spare.json", "final_spare.svg", "log.txt", "sols_spare"}));
+}
+
 TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
   std::vector<std::string> layouts;
   for (int k = 0; k < 2; ++k) {

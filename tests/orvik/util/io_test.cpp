@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "beltra/io/json_document.hpp"
 #include "tests/orvik/cli/log_capture.hpp"
@@ -104,33 +107,89 @@ TEST(WriteSvgFile, CreatesParentDirectoriesAndLogsOnlyAtEnabledLevels) {
                                                   fs::canonical(logged).string()});
 }
 
-TEST(ReplaceSvgFile, ReplacesTheDrawingWholeOrNotAtAll) {
+TEST(ExportFinalFiles, WritesTheDrawingAndTheDocumentAndLogsThemInThatOrder) {
   ScratchDir dir;
+  const fs::path out = dir / "out";
+  fs::create_directory(out);
+  outtest::write_file(out / "final_demo.svg", std::string(5000, 'x'));
+  outtest::write_file(out / "final_demo.json", "old");
+  // Files that other writers could be preparing: never touched.
+  for (const std::string& name : std::vector<std::string>{".svg_" + std::to_string(::getpid()) + ".tmp", ".final_json_1.tmp"})
+    outtest::write_file(out / name, "another writer's");
+  const beltra::Solution solution = outtest::demo_problem(12).save();
+  const beltra::ExtSPInstance instance = outtest::demo_ext_instance();
+
   LogCapture log;
-  const fs::path path = dir / "out" / "final_demo.svg";
-  ASSERT_TRUE(replace_svg_file(tiny_svg(), path, beltra::log::Level::Info).ok());  // creates "out"
-  EXPECT_EQ(outtest::read_file(path), beltra::render_svg(tiny_svg()));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"INFO orvik::util::io: [IO] svg exported to file://" +
-                                                  fs::canonical(path).string()});
+  ASSERT_TRUE(export_final_files(FinalDrawing{tiny_svg(), out / "final_demo.svg"}, solution, instance, out.string())
+                  .ok());
+  EXPECT_EQ(outtest::read_file(out / "final_demo.svg"), beltra::render_svg(tiny_svg()));
+  auto parsed = beltra::parse_input_json(outtest::read_file(out / "final_demo.json"));
+  ASSERT_TRUE(parsed.ok()) << parsed.error().report();
+  EXPECT_TRUE(parsed->solution.has_value());
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                             "INFO orvik::util::io: [IO] svg exported to file://" + fs::canonical(out / "final_demo.svg").string(),
+                             "INFO orvik::util::io: [IO] json exported to file://" + fs::canonical(out / "final_demo.json").string()}));
+  EXPECT_EQ(dir_entries(out), (std::vector<std::string>{".final_json_1.tmp", ".svg_" + std::to_string(::getpid()) + ".tmp",
+                                                        "final_demo.json", "final_demo.svg"}));
+  EXPECT_EQ(outtest::read_file(out / ".final_json_1.tmp"), "another writer's");
+}
 
-  // Files may grow to 10 bytes only: the next write fails in the middle.
-  beltra::SvgNode other = tiny_svg();
-  other.add(beltra::SvgNode::element("rect"));
-  rlimit saved{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = saved;
-  small.rlim_cur = 10;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const beltra::Status status = replace_svg_file(other, path, beltra::log::Level::Info);
-  setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, old_handler);
+// A write that fails (here at a file-size limit) before the renames leaves both earlier files as
+// they were, whichever of the two fails, and no temporary behind.
+TEST(ExportFinalFiles, AFailedWriteLeavesBothEarlierFilesAndNoTemporary) {
+  struct Case {
+    rlim_t size_limit;
+    std::vector<std::string> report;
+  };
+  // The drawing takes a few dozen bytes, the document several hundred.
+  const std::vector<Case> cases = {{200, {"File too large"}}, {10, {"failed to write final svg", "File too large"}}};
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    outtest::write_file(dir / "final_demo.svg", "earlier drawing");
+    outtest::write_file(dir / "final_demo.json", "earlier document");
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = c.size_limit;
+    const beltra::Solution solution = outtest::demo_problem(12).save();
+    const beltra::ExtSPInstance instance = outtest::demo_ext_instance();
+    LogCapture log;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const beltra::Status status =
+        export_final_files(FinalDrawing{tiny_svg(), dir / "final_demo.svg"}, solution, instance, dir.path().string());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, old_handler);
 
-  ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().report(), "File too large");
-  EXPECT_EQ(outtest::read_file(path), beltra::render_svg(tiny_svg()));
-  EXPECT_EQ(dir_entries(dir / "out"), std::vector<std::string>{"final_demo.svg"});
-  EXPECT_EQ(log.lines().size(), 1u);
+    ASSERT_FALSE(status.ok()) << c.size_limit;
+    EXPECT_EQ(status.error().chain(), c.report);
+    EXPECT_EQ(outtest::read_file(dir / "final_demo.svg"), "earlier drawing");
+    EXPECT_EQ(outtest::read_file(dir / "final_demo.json"), "earlier document");
+    EXPECT_EQ(dir_entries(dir.path()), (std::vector<std::string>{"final_demo.json", "final_demo.svg"}));
+    EXPECT_TRUE(log.lines().empty());
+  }
+}
+
+// A final name that cannot be replaced (a directory in its place): the error, and the other
+// file's temporary removed too. The drawing is renamed first, so it is the document's failure
+// that comes after a new drawing is in place.
+TEST(ExportFinalFiles, ARenameThatFailsLeavesNoTemporary) {
+  for (const std::string blocked : {"final_demo.svg", "final_demo.json"}) {
+    ScratchDir dir;
+    fs::create_directories(dir / blocked / "inside");
+    const std::string other = blocked == "final_demo.svg" ? "final_demo.json" : "final_demo.svg";
+    outtest::write_file(dir / other, "earlier");
+    const beltra::Status status =
+        export_final_files(FinalDrawing{tiny_svg(), dir / "final_demo.svg"}, outtest::demo_problem(12).save(),
+                           outtest::demo_ext_instance(), dir.path().string());
+    ASSERT_FALSE(status.ok()) << blocked;
+    EXPECT_EQ(status.error().chain().back(), "Is a directory") << status.error().report();
+    EXPECT_EQ(dir_entries(dir.path()), (std::vector<std::string>{"final_demo.json", "final_demo.svg"})) << blocked;
+    if (blocked == "final_demo.svg") {
+      EXPECT_EQ(status.error().message(), "failed to write final svg");
+      EXPECT_EQ(outtest::read_file(dir / other), "earlier");
+    }
+  }
 }
 
 TEST(WriteSvgFile, AParentThatIsAFileCannotBeCreated) {

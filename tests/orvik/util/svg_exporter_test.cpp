@@ -50,12 +50,14 @@ TEST(SvgExporter, NamesDrawingsByCounterWidthAndKind) {
 
   EXPECT_EQ(dir_entries(sols), (std::vector<std::string>{"0_12.500_expl_f.svg", "1_12.400_expl_nf.svg",
                                                          "2_12.000_cmpr.svg", "3_12.000_final.svg"}));
-  outtest::write_file(final_svg, std::string(5000, 'x'));
-  ASSERT_TRUE(exporter->export_final(outtest::demo_problem(12.0f).save()).ok());
+  const std::optional<FinalDrawing> drawing = exporter->final_drawing(outtest::demo_problem(12.0f).save());
+  ASSERT_TRUE(drawing.has_value());
+  EXPECT_EQ(drawing->path, final_svg);
   EXPECT_EQ(exporter->svg_counter(), 4u);
-  EXPECT_EQ(dir_entries(dir / "output"), (std::vector<std::string>{"final_demo.svg", "sols_demo"}));
-  const std::string final_text = outtest::read_file(final_svg);
+  EXPECT_FALSE(fs::exists(final_svg));  // the run writes it, beside the final document
+  const std::string final_text = beltra::render_svg(drawing->document);
   EXPECT_NE(final_text.find("| final_demo</text>"), std::string::npos) << final_text;
+  EXPECT_FALSE(SvgExporter::create(std::nullopt, std::nullopt)->final_drawing(outtest::demo_problem(12.0f).save()));
   EXPECT_NE(outtest::read_file(sols / "1_12.400_expl_nf.svg").find("| 1_12.400_expl_nf</text>"), std::string::npos);
 }
 
