@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "orvik/optimizer/explore.hpp"
 #include "orvik/optimizer/lbf.hpp"
 #include "orvik/optimizer/separator.hpp"
+#include "orvik/optimizer/thread_pool.hpp"
 #include "orvik/quantify/tracker.hpp"
 #include "orvik/util/io.hpp"
 #include "orvik/util/svg_exporter.hpp"
@@ -62,6 +64,12 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
 
   LOG_INFO("orvik::cli", "[MAIN] loaded instance {} with #{} items", ext_instance.name, instance.total_item_qty());
 
+  // The one pool of separator threads of both phases, started before anything under output/ is
+  // touched or any work is done: a worker count that the system cannot serve ends the run at once.
+  auto started_pool = ThreadPool::create(config.n_workers);
+  if (!started_pool) return std::move(started_pool).error();
+  const std::shared_ptr<ThreadPool> separator_pool = std::move(started_pool).value();
+
   // Set-up: nothing under output/ that carries the name is touched before the name is checked.
   if (auto name_ok = check_instance_name(ext_instance.name); !name_ok) return name_ok;
   const std::string svg_path = fmt::format("{}/final_{}.svg", kOutputDir, ext_instance.name);
@@ -105,12 +113,9 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
 
   // Exploration.
   terminator.new_timeout(config.exploration_time);
-  auto exploration_separator =
-      Separator::create(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child());
-  problem.reset();
-  if (!exploration_separator) return std::move(exploration_separator).error();
   std::optional<Separator> explorer;
-  explorer.emplace(std::move(exploration_separator).value());
+  explorer.emplace(std::move(*problem), SeparatorConfig::exploration(n_workers), master_rng.child(), separator_pool);
+  problem.reset();
   std::vector<beltra::Solution> feasible = explore(*explorer, *exporter, terminator, max_failed);
   beltra::Solution narrowest = std::move(feasible.back());
   feasible.clear();
@@ -120,10 +125,8 @@ beltra::Status run_sequence(std::string_view input_text, const RunConfig& config
   Xoshiro256pp compression_rng = master_rng.child();
   beltra::Problem handed_over = std::move(*explorer).into_problem();
   explorer.reset();
-  auto compression_separator =
-      Separator::create(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng);
-  if (!compression_separator) return std::move(compression_separator).error();
-  Separator compressor = std::move(compression_separator).value();
+  Separator compressor(std::move(handed_over), SeparatorConfig::compression(n_workers), compression_rng,
+                       separator_pool);
   const beltra::Solution final_solution =
       compress(compressor, narrowest, *exporter, terminator, config.early_termination, config.compression_time);
 

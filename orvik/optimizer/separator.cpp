@@ -70,25 +70,19 @@ SeparatorConfig SeparatorConfig::compression(std::uint64_t n_workers) {
   return {beltra::log::Level::Debug, 100, 5, n_workers, SampleConfig{50, 25, 3}};
 }
 
-beltra::Result<Separator> Separator::create(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng) {
-  // The pool first: a worker count that the system cannot serve fails before the workers' copies
-  // are made.
-  auto pool = ThreadPool::create(config.n_workers);
-  if (!pool) return std::move(pool).error();
-  return Separator(std::move(problem), config, rng, std::move(pool).value());
-}
-
 Separator::Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng)
-    : Separator(std::move(problem), config, rng, std::make_unique<ThreadPool>(config.n_workers)) {}
+    : Separator(std::move(problem), config, rng, std::make_shared<ThreadPool>(config.n_workers)) {}
 
 Separator::Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng,
-                     std::unique_ptr<ThreadPool> pool)
+                     std::shared_ptr<ThreadPool> pool)
     : config_(config),
       problem_(std::move(problem)),
       tracker_(problem_.layout()),
       rng_(rng),
       thread_pool_(std::move(pool)) {
   BELTRA_INVARIANT(config_.n_workers > 0, "the separator needs at least one worker");
+  BELTRA_INVARIANT(thread_pool_ != nullptr && thread_pool_->size() == config_.n_workers,
+                   "the separator's pool needs one thread per worker");
   workers_.reserve(config_.n_workers);
   for (std::uint64_t k = 0; k < config_.n_workers; ++k) workers_.push_back(make_worker());
   outcomes_.resize(config_.n_workers);

@@ -2,8 +2,8 @@
 // The separator: turns a layout whose items overlap into one whose items do not, at a fixed strip
 // width, or hands back the least-overlapping layout it found.
 //
-// It owns the problem, a master collision tracker, its workers and a thread pool with exactly one
-// thread per worker. Each iteration every worker starts from the master state and moves the
+// It owns the problem, a master collision tracker and its workers, and uses a thread pool with
+// exactly one thread per worker (the run's one pool, shared by its two phases). Each iteration every worker starts from the master state and moves the
 // colliding items on its own copy in parallel; the best worker's result becomes the master state
 // and the tracker's weights adapt. Workers depend only on the master state and their own
 // generator, so a run is reproducible for a given seed whatever the thread scheduling.
@@ -60,13 +60,12 @@ struct SeparationResult {
 
 class Separator {
  public:
-  // Starts the pool, then builds the tracker from the problem's layout and one worker per
-  // configured worker (each seeded from `rng`). A pool whose threads cannot all be started is the
-  // error "could not create thread pool" (the threads already started are joined).
-  static beltra::Result<Separator> create(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng);
+  // Builds the tracker from the problem's layout and one worker per configured worker (each
+  // seeded from `rng`), moved by the threads of `pool`, which has exactly one thread per worker
+  // and may serve one separator after another (never two at once).
+  Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng, std::shared_ptr<ThreadPool> pool);
 
-  // The same for callers without an error path; a pool that cannot be started throws
-  // std::system_error.
+  // The same with a pool of its own; a pool that cannot be started throws std::system_error.
   Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng);
 
   // Separates the master problem. Asks the terminator only at the start of each strike; reports
@@ -90,6 +89,8 @@ class Separator {
   const SeparatorConfig& config() const { return config_; }
   const beltra::Problem& problem() const { return problem_; }
   const CollisionTracker& tracker() const { return tracker_; }
+  // The workers' states after the last parallel step; after the best worker was adopted, that
+  // worker holds the master's former tracker instead of its own.
   const std::vector<SeparatorWorker>& workers() const { return workers_; }
   Xoshiro256pp& rng() { return rng_; }
   // Sample evaluations of all separations of this separator so far.
@@ -99,7 +100,6 @@ class Separator {
   beltra::Problem into_problem() && { return std::move(problem_); }
 
  private:
-  Separator(beltra::Problem problem, SeparatorConfig config, Xoshiro256pp rng, std::unique_ptr<ThreadPool> pool);
   SeparatorWorker make_worker();
   // One parallel step from the master state; the moves and evaluations of all workers.
   MoveStats move_workers(const beltra::Solution& master);
@@ -112,7 +112,7 @@ class Separator {
   std::vector<SeparatorWorker> workers_;
   Xoshiro256pp rng_;
   std::uint64_t total_evals_ = 0;
-  std::unique_ptr<ThreadPool> thread_pool_;
+  std::shared_ptr<ThreadPool> thread_pool_;
 
   // Per worker, written by its own thread during a parallel step.
   struct WorkerOutcome {
