@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -387,13 +388,25 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
 
   // Room for the main thread, the import's pool (one thread per logical processor) and the
-  // Ctrl-C thread, but not for the separator's.
+  // Ctrl-C thread, but not for the separator's. The program runs on one processor: its import
+  // pool, sized by the processors it may run on, then starts no threads. With more, the pool
+  // starts its threads lazily, one from another, and one still starting when the separator's
+  // pool has taken every thread left fails inside the pool and aborts the program.
   const rlim_t limit = std::thread::hardware_concurrency() + 8;
   const std::string workers = std::to_string(4 * limit);
+  cpu_set_t one_cpu;
+  CPU_ZERO(&one_cpu);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof one_cpu, &one_cpu), 0);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &one_cpu)) continue;
+    CPU_ZERO(&one_cpu);
+    CPU_SET(cpu, &one_cpu);
+    break;
+  }
   const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "1", "-s", "1", "--workers", workers}, {}, {}, [&] {
     const rlimit nproc{limit, limit};
-    return ::setrlimit(RLIMIT_NPROC, &nproc) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 &&
-           ::setuid(id) == 0;
+    return ::sched_setaffinity(0, sizeof one_cpu, &one_cpu) == 0 && ::setrlimit(RLIMIT_NPROC, &nproc) == 0 &&
+           ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 && ::setuid(id) == 0;
   }, program.string());
   if (run.exit_status == 127) GTEST_SKIP() << "the temporary directory is not reachable for another user here";
 
