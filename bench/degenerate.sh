@@ -17,7 +17,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-python=/usr/bin/python3
+python=$(command -v python3 || true)
 checker=$repo/../shared/tools/check_solution.py
 count=100
 seed=1
@@ -45,9 +45,9 @@ done
 for v in "$count" "$seed" "$time_limit" ${jobs:+"$jobs"}; do
   [[ $v =~ ^[0-9]+$ ]] || { echo "degenerate.sh: not a whole number: $v" >&2; exit 2; }
 done
-[ -x "$python" ] || { echo "degenerate.sh: $python is needed" >&2; exit 2; }
+[ -n "$python" ] || { echo "degenerate.sh: python3 is needed on PATH" >&2; exit 2; }
 [ -f "$checker" ] && "$python" -c 'import shapely' 2>/dev/null \
-  || { echo "degenerate.sh: needs $checker and python3-shapely" >&2; exit 2; }
+  || { echo "degenerate.sh: needs $checker and shapely for $python" >&2; exit 2; }
 
 if [ -z "$cli" ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -55,7 +55,7 @@ if [ -z "$cli" ]; then
   cli=$build_dir/orvik-cli
 fi
 if [ -z "$jobs" ]; then jobs=$(( $(nproc) / 3 )); [ "$jobs" -ge 1 ] || jobs=1; fi
-[ -n "$work" ] || work=$(mktemp -d /tmp/orvik-degenerate.XXXXXX)
+[ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-degenerate.XXXXXX")
 mkdir -p "$work"
 
 "$python" - "$work" "$count" "$seed" <<'EOF'

@@ -12,7 +12,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-python=/usr/bin/python3
+python=$(command -v python3 || true)
 build_dir=$repo/build
 min_time=0.5
 filter=
@@ -31,7 +31,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 [[ $min_time =~ ^[0-9]+(\.[0-9]+)?$ ]] || { echo "micro.sh: --min-time must be a number of seconds" >&2; exit 2; }
-[ -x "$python" ] || { echo "micro.sh: $python is needed" >&2; exit 2; }
+[ -n "$python" ] || { echo "micro.sh: python3 is needed on PATH" >&2; exit 2; }
 
 targets=()
 for src in "$repo"/bench/micro/*.cpp; do
@@ -43,7 +43,7 @@ start=$(date +%s)
 jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
 cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DORVIK_BUILD_BENCH=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs" --target "${targets[@]}" >/dev/null
-[ -n "$out" ] || out=$(mktemp -d /tmp/orvik-micro.XXXXXX)
+[ -n "$out" ] || out=$(mktemp -d "${TMPDIR:-/tmp}/orvik-micro.XXXXXX")
 mkdir -p "$out"
 
 failed=0

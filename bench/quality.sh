@@ -25,7 +25,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-python=/usr/bin/python3
+python=$(command -v python3 || true)
 checker=$repo/../shared/tools/check_solution.py
 
 time_limit=60
@@ -63,7 +63,7 @@ for v in "$time_limit" "$seed" "$seeds" "$workers" ${jobs:+"$jobs"} ${steps_per_
   [[ $v =~ ^[0-9]+$ ]] || { echo "quality.sh: not a whole number: $v" >&2; exit 2; }
 done
 [ "$seeds" -ge 1 ] && [ "$workers" -ge 1 ] || { echo "quality.sh: --seeds and --workers must be positive" >&2; exit 2; }
-[ -x "$python" ] || { echo "quality.sh: $python is needed" >&2; exit 2; }
+[ -n "$python" ] || { echo "quality.sh: python3 is needed on PATH" >&2; exit 2; }
 
 if [ -z "$cli" ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -74,7 +74,7 @@ fi
 
 cpus=$(nproc)
 if [ -z "$jobs" ]; then jobs=$(( cpus / workers )); [ "$jobs" -ge 1 ] || jobs=1; fi
-[ -n "$work" ] || work=$(mktemp -d /tmp/orvik-quality.XXXXXX)
+[ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-quality.XXXXXX")
 mkdir -p "$work"
 have_checker=0
 if [ -f "$checker" ] && "$python" -c 'import shapely' 2>/dev/null; then have_checker=1; fi
@@ -221,6 +221,6 @@ print()
 sys.exit(0 if all_valid else 1)
 EOF
 steps_note=${steps_per_second:+, ORVIK_KROKY_NA_S=$steps_per_second}
-checker_note=$([ "$have_checker" = 1 ] && echo "valid = accepted by check_solution.py" || echo "checker not found: valid = unchecked")
+checker_note=$([ "$have_checker" = 1 ] && echo "valid = accepted by check_solution.py" || echo "no checker, or no shapely for $python: valid = unchecked")
 echo "orvik-cli -t $time_limit -s $seed$([ "$seeds" -gt 1 ] && echo "..$(( seed + seeds - 1 ))") --workers $workers$steps_note; $jobs runs at once on $cpus logical CPUs ($cpu_model); $checker_note."
 exit $rc

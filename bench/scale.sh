@@ -33,7 +33,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-python=/usr/bin/python3
+python=$(command -v python3 || true)
 
 items=100,1000,5000,10000
 workers=1,3
@@ -63,7 +63,7 @@ done
 for v in ${items//,/ } ${workers//,/ } "$expl_steps" "$seed" "$timeout"; do
   [[ $v =~ ^[0-9]+$ ]] || { echo "scale.sh: not a whole number: $v" >&2; exit 2; }
 done
-[ -x "$python" ] || { echo "scale.sh: $python is needed" >&2; exit 2; }
+[ -n "$python" ] || { echo "scale.sh: python3 is needed on PATH" >&2; exit 2; }
 
 if [ -z "$cli" ]; then
   cmake -S "$repo" -B "$build_dir" -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -71,7 +71,7 @@ if [ -z "$cli" ]; then
   cli=$build_dir/orvik-cli
 fi
 [ -x "$cli" ] || { echo "scale.sh: no orvik-cli at $cli" >&2; exit 2; }
-[ -n "$work" ] || work=$(mktemp -d /tmp/orvik-scale.XXXXXX)
+[ -n "$work" ] || work=$(mktemp -d "${TMPDIR:-/tmp}/orvik-scale.XXXXXX")
 mkdir -p "$work"
 
 echo "scale.sh: items $items, workers $workers, ORVIK_KROKY_NA_S=1 -e $expl_steps -c 0 -s $seed, in $work" >&2

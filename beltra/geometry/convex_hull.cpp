@@ -187,7 +187,7 @@ float farthest_pair_sq(std::span<const Point> hull) {
 
 float max_sq_distance(std::span<const Point> points) {
   // Few points, and coordinates whose squares might overflow or that are not finite, take the
-  // plain double loop over all pairs.
+  // plain nested loop over all pairs (float squared distances, like the bounded search).
   constexpr std::size_t kPlain = 64;
   bool moderate = points.size() > kPlain;
   for (std::size_t k = 0; moderate && k < points.size(); ++k)

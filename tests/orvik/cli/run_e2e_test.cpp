@@ -2,6 +2,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <grp.h>
+#include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -12,7 +14,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +83,37 @@ std::set<std::string> tree(const fs::path& dir) {
 }
 
 const std::vector<std::string> kBudgetEnv = {"ORVIK_KROKY_NA_S=300"};
+
+// Whether a running process has `uid` as its real, effective, saved or file-system user id.
+bool owns_a_process(uid_t uid) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::istringstream status(read_file(e.path() / "status"));  // empty when the process is gone
+    for (std::string line; std::getline(status, line);) {
+      if (line.rfind("Uid:", 0) != 0) continue;
+      std::istringstream ids(line.substr(4));
+      for (unsigned long id = 0; ids >> id;)
+        if (id == uid) return true;
+    }
+  }
+  return false;
+}
+
+// A user id that only this test process uses: its process id placed in a range that accounts,
+// dynamic service users and container mappings leave alone (from 0x70000000 on), so runs of the
+// suite at the same time pick different ones; and checked free: no account, no group, no process.
+std::optional<uid_t> user_id_of_this_process() {
+  constexpr uid_t kBase = 0x70000000;
+  constexpr uid_t kPidSpan = uid_t{1} << 22;  // above every process id Linux hands out
+  const uid_t pid = static_cast<uid_t>(::getpid()) % kPidSpan;
+  for (uid_t k = 0; k < 8; ++k) {
+    const uid_t uid = kBase + k * kPidSpan + pid;
+    if (::getpwuid(uid) == nullptr && ::getgrgid(uid) == nullptr && !owns_a_process(uid)) return uid;
+  }
+  return std::nullopt;
+}
 
 // Area of an input outline, in 64 bits.
 double outline_area(const beltra::ExtShape& shape) {
@@ -373,12 +408,16 @@ TEST(RunE2E, AnInstanceNameThatIsNoFileNameEndsTheRunBeforeAnyOutputIsTouched) {
 
 // A worker count beyond the threads that the system lets the program start: the separator's pool
 // cannot be built, the run ends with the error report and no result file is touched. The limit is
-// RLIMIT_NPROC, which binds every user but root; so, run as root, the program runs as a user id
-// of its own, whose count no other process shares. That user may not reach the build directory
-// (a checkout under a private directory), so it runs a copy in the scratch directory.
+// RLIMIT_NPROC, which counts the processes of one user and binds every user but root; so, run
+// as root, the program runs as a user id of this test process alone, whose count no other
+// process shares, not even this test running at the same time from another build. That user
+// may not reach the build directory (a checkout under a private directory), so it runs a copy
+// in the scratch directory.
 TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the program under a user id of its own";
-  constexpr uid_t kUser = 61234;
+  const std::optional<uid_t> user = user_id_of_this_process();
+  if (!user) GTEST_SKIP() << "no free user id for this process";
+  const uid_t id = *user;
   ScratchDir dir;
   const fs::path output = dir.path() / "output";
   fs::create_directories(output);
@@ -391,13 +430,25 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) fs::permissions(e.path(), fs::perms::all);
 
   // Room for the main thread, the import's pool (one thread per logical processor) and the
-  // Ctrl-C thread, but not for the separator's.
+  // Ctrl-C thread, but not for the separator's. The program runs on one processor: its import
+  // pool, sized by the processors it may run on, then starts no threads. With more, the pool
+  // starts its threads lazily, one from another, and one still starting when the separator's
+  // pool has taken every thread left fails inside the pool and aborts the program.
   const rlim_t limit = std::thread::hardware_concurrency() + 8;
   const std::string workers = std::to_string(4 * limit);
+  cpu_set_t one_cpu;
+  CPU_ZERO(&one_cpu);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof one_cpu, &one_cpu), 0);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &one_cpu)) continue;
+    CPU_ZERO(&one_cpu);
+    CPU_SET(cpu, &one_cpu);
+    break;
+  }
   const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "1", "-s", "1", "--workers", workers}, {}, {}, [&] {
     const rlimit nproc{limit, limit};
-    return ::setrlimit(RLIMIT_NPROC, &nproc) == 0 && ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 &&
-           ::setuid(kUser) == 0;
+    return ::sched_setaffinity(0, sizeof one_cpu, &one_cpu) == 0 && ::setrlimit(RLIMIT_NPROC, &nproc) == 0 &&
+           ::setgroups(0, nullptr) == 0 && ::setgid(id) == 0 && ::setuid(id) == 0;
   }, program.string());
   if (run.exit_status == 127) GTEST_SKIP() << "the temporary directory is not reachable for another user here";
 
