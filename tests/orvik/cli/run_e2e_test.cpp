@@ -424,6 +424,8 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   write_text(dir.path() / "example.json", example_instance());
   write_text(output / "final_example.json", "earlier result");
   write_text(output / "final_example.svg", "earlier drawing");
+  fs::create_directories(output / "sols_example");
+  write_text(output / "sols_example" / "0_30.000_expl_f.svg", "earlier intermediate drawing");
   const fs::path program = dir.path() / "orvik-cli";
   fs::copy_file(ORVIK_CLI_PATH, program);
   fs::permissions(dir.path(), fs::perms::all);
@@ -454,9 +456,14 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
 
   EXPECT_EQ(run.exit_status, 1) << run.stderr_text;
   EXPECT_EQ(run.stderr_text, "Error: could not create thread pool\n\nCaused by:\n    Resource temporarily unavailable\n");
-  EXPECT_NE(run.stdout_text.find("[MAIN] loaded instance example"), std::string::npos) << run.stdout_text;
-  EXPECT_EQ(run.stdout_text.find("[IO]"), std::string::npos) << run.stdout_text;
-  EXPECT_EQ(tree(output), (std::set<std::string>{"final_example.json", "final_example.svg", "log.txt"}));
+  // The pool is the first thing started once the instance is loaded: nothing follows that line,
+  // and the earlier run's drawings are all still there.
+  const auto loaded = run.stdout_text.find("[MAIN] loaded instance example");
+  ASSERT_NE(loaded, std::string::npos) << run.stdout_text;
+  EXPECT_EQ(run.stdout_text.find('\n', loaded), run.stdout_text.size() - 1) << run.stdout_text;
+  EXPECT_EQ(tree(output), (std::set<std::string>{"final_example.json", "final_example.svg", "log.txt", "sols_example",
+                                                 "sols_example/0_30.000_expl_f.svg"}));
+  EXPECT_EQ(read_file(output / "sols_example" / "0_30.000_expl_f.svg"), "earlier intermediate drawing");
   EXPECT_EQ(read_file(output / "final_example.json"), "earlier result");
   EXPECT_EQ(read_file(output / "final_example.svg"), "earlier drawing");
 }
