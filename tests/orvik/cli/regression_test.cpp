@@ -123,7 +123,7 @@ bool regenerating() {
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Compares `actual` with the stored file `name`, or stores it when regenerating. On a mismatch
-// the actual text is kept under regression-actual/ in the test's working directory.
+// the actual text is kept under regression-actual/ in the build directory.
 void check_against_stored(const std::string& name, const std::string& what, const std::string& actual) {
   const fs::path stored = kDataDir / "expected" / name;
   if (regenerating()) {
@@ -133,10 +133,13 @@ void check_against_stored(const std::string& name, const std::string& what, cons
   }
   ASSERT_TRUE(fs::is_regular_file(stored)) << stored << " is missing; scripts/regen_regression.sh writes it";
   const std::string expected = read_file(stored);
-  if (expected == actual) return;
-
+  const fs::path kept = fs::path(ORVIK_CLI_PATH).parent_path() / "regression-actual" / name;
   std::error_code ec;
-  const fs::path kept = fs::current_path() / "regression-actual" / name;
+  if (expected == actual) {
+    fs::remove(kept, ec);  // from an earlier failing run
+    return;
+  }
+
   fs::create_directories(kept.parent_path(), ec);
   write_text(kept, actual);
   const std::vector<std::string> e = split_lines(expected);
@@ -147,7 +150,7 @@ void check_against_stored(const std::string& name, const std::string& what, cons
                 << " lines stored, " << a.size() << " now)\n"
                 << "  stored: " << (k < e.size() ? e[k] : "<end of file>") << "\n"
                 << "  now:    " << (k < a.size() ? a[k] : "<end of file>") << "\n"
-                << "whole output of this run: diff -u " << stored.string() << " " << kept.string() << "\n"
+                << "the whole difference: diff -u " << stored.string() << " " << kept.string() << "\n"
                 << "If the change is meant to alter results, run scripts/regen_regression.sh and say so in the "
                    "commit message.";
 }
