@@ -1,7 +1,7 @@
 // Whole runs of orvik-cli with a fixed seed and a step budget, compared with the runs stored in
 // tests/data/regression/expected: the final solution document (without its run time) and the
-// search's log lines that do not depend on the clock. Any change to what the search does shows up
-// here, also when every other test stays green. A change that is meant to alter the results
+// search's log lines that do not depend on the clock. Changes to what the search does show up
+// here, also where every other test stays green. A change that is meant to alter the results
 // regenerates the stored runs with scripts/regen_regression.sh (ORVIK_REGEN_REGRESSION=1).
 #include <gtest/gtest.h>
 #include <stdlib.h>
