@@ -3,7 +3,12 @@
 namespace orvik {
 
 std::string sample_debug(const Sample& sample) {
-  return "(" + sample.first.debug() + ", " + sample.second.debug() + ")";
+  std::string out = "(";
+  out += sample.first.debug();
+  out += ", ";
+  out += sample.second.debug();
+  out += ")";
+  return out;
 }
 
 }  // namespace orvik
