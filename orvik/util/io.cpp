@@ -191,9 +191,12 @@ beltra::Status export_final_files(const std::optional<FinalDrawing>& drawing, co
                          [&](int fd) { return beltra::write_output_json(document, fd); });
   if (!json) return std::move(json).error();
 
-  // The drawing first, the document last: a document in place always has its drawing beside it.
+  // The drawing first, the document last: once the new document is in place, so is its drawing.
+  // Only a rename of the document itself that fails (both lie in one directory) leaves the new
+  // drawing beside the earlier document.
   if (staged_svg) {
-    if (auto renamed = staged_svg->commit(); !renamed) return std::move(renamed).error().context("failed to write final svg");
+    if (auto renamed = staged_svg->commit(); !renamed)
+      return std::move(renamed).error().context("failed to write final svg");
   }
   if (auto renamed = json->commit(); !renamed) return renamed;
   const std::string json_dir(output_dir);
