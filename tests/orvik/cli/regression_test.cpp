@@ -22,27 +22,11 @@ namespace fs = std::filesystem;
 using orvik::testing::CliRun;
 using orvik::testing::read_file;
 using orvik::testing::run_cli;
+using orvik::testing::ScratchDir;
 
 namespace {
 
 const fs::path kDataDir = fs::path(ORVIK_TEST_DATA_DIR) / "regression";
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-regression-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -180,7 +164,7 @@ class Regression : public ::testing::TestWithParam<RegressionRun> {};
 TEST_P(Regression, FinalSolutionAndSearchLogMatchTheStoredRun) {
   const RegressionRun& p = GetParam();
   const std::string input = std::string(p.instance) + ".json";
-  ScratchDir dir;
+  ScratchDir dir("orvik-regression");
   fs::copy_file(kDataDir / input, dir.path() / input);
   const CliRun run = run_cli(dir.path(),
                              {"-i", input, "-e", p.exploration, "-c", kCompression, "-s", kSeed, "--workers",

@@ -32,25 +32,9 @@ namespace fs = std::filesystem;
 using orvik::testing::CliRun;
 using orvik::testing::read_file;
 using orvik::testing::run_cli;
+using orvik::testing::ScratchDir;
 
 namespace {
-
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string tmpl = (fs::temp_directory_path() / "orvik-e2e-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::string example_instance() { return read_file(fs::path(ORVIK_SOURCE_DIR) / "examples" / "example.json"); }
 
@@ -184,7 +168,7 @@ std::string solution_layout_text(const fs::path& json_path) {
 }  // namespace
 
 TEST(RunE2E, PacksTheExampleAndWarmStartsFromItsResult) {
-  ScratchDir dir;
+  ScratchDir dir("orvik-e2e");
   write_text(dir.path() / "example.json", example_instance());
   const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
   ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
@@ -237,7 +221,7 @@ std::string warm_example(float width, const std::vector<int>& copies) {
 TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
   {
     // Copies the solution leaves out are placed before the optimisation starts.
-    ScratchDir dir;
+    ScratchDir dir("orvik-e2e");
     write_text(dir.path() / "warm.json", warm_example(30, {1}));
     const CliRun run = run_cli(dir.path(), {"-i", "warm.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
@@ -248,7 +232,7 @@ TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
   {
     // Every copy on one spot in a strip far too narrow to part them: no feasible layout is ever
     // found, and none is written.
-    ScratchDir dir;
+    ScratchDir dir("orvik-e2e");
     write_text(dir.path() / "warm.json", warm_example(3, {3, 4, 2, 2, 2}));
     fs::create_directories(dir.path() / "output");
     write_text(dir.path() / "output" / "final_example.json", "earlier result");
@@ -267,7 +251,7 @@ TEST(RunE2E, AWarmStartIsCompletedAndAnUnresolvedOverlapIsNoResult) {
 // part them: the run ends without a result, both final files of the first run stay byte for
 // byte, and only the intermediate drawings show the attempt.
 TEST(RunE2E, AFailedWarmStartLeavesBothFinalFilesAsTheyWere) {
-  ScratchDir dir;
+  ScratchDir dir("orvik-e2e");
   const fs::path output = dir.path() / "output";
   write_text(dir.path() / "example.json", example_instance());
   const CliRun first = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "7", "--workers", "2"}, kBudgetEnv);
@@ -316,7 +300,7 @@ TEST(RunE2E, AFinalDocumentThatCannotBeWrittenLeavesBothFinalFilesAsTheyWere) {
   const std::string instance = R"({"name": "spare", "strip_height": 10, "items": [)" + items + "]}}]}";
   constexpr rlim_t kSizeLimit = 8000;
 
-  ScratchDir dir;
+  ScratchDir dir("orvik-e2e");
   const fs::path output = dir.path() / "output";
   write_text(dir.path() / "spare.json", instance);
   const std::vector<std::string> args = {"-i", "spare.json", "-e", "0", "-c", "0", "-s", "1"};
@@ -344,7 +328,7 @@ TEST(RunE2E, AFinalDocumentThatCannotBeWrittenLeavesBothFinalFilesAsTheyWere) {
 TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
   std::vector<std::string> layouts;
   for (int k = 0; k < 2; ++k) {
-    ScratchDir dir;
+    ScratchDir dir("orvik-e2e");
     write_text(dir.path() / "example.json", example_instance());
     const CliRun run = run_cli(dir.path(), {"-i", "example.json", "-t", "2", "-s", "42", "--workers", "3"}, kBudgetEnv);
     ASSERT_EQ(run.exit_status, 0) << run.stderr_text;
@@ -355,7 +339,7 @@ TEST(RunE2E, TheSameSeedAndStepBudgetGiveTheSameLayout) {
 }
 
 TEST(RunE2E, CtrlCEndsExplorationButCompressionAndTheFilesStillFollow) {
-  ScratchDir dir;
+  ScratchDir dir("orvik-e2e");
   write_text(dir.path() / "example.json", example_instance());
   const fs::path log = dir.path() / "output" / "log.txt";
   const auto started = std::chrono::steady_clock::now();
@@ -388,7 +372,7 @@ TEST(RunE2E, CtrlCEndsExplorationButCompressionAndTheFilesStillFollow) {
 
 TEST(RunE2E, AnInstanceNameThatIsNoFileNameEndsTheRunBeforeAnyOutputIsTouched) {
   for (const std::string name : {"a/b", "..", ".", "", "back\\slash", "C:drive", "tab\there"}) {
-    ScratchDir dir;
+    ScratchDir dir("orvik-e2e");
     write_text(dir.path() / "in.json", renamed_example(name));
     // Leftovers that a run with such a name could reach.
     fs::create_directories(dir.path() / "output" / "sols_a");
@@ -418,7 +402,7 @@ TEST(RunE2E, AWorkerCountTheSystemCannotStartIsAnErrorReport) {
   const std::optional<uid_t> user = user_id_of_this_process();
   if (!user) GTEST_SKIP() << "no free user id for this process";
   const uid_t id = *user;
-  ScratchDir dir;
+  ScratchDir dir("orvik-e2e");
   const fs::path output = dir.path() / "output";
   fs::create_directories(output);
   write_text(dir.path() / "example.json", example_instance());

@@ -14,6 +14,7 @@
 #include "beltra/io/import.hpp"
 #include "beltra/io/json_document.hpp"
 #include "beltra/probs/spp/entities/problem.hpp"
+#include "tests/orvik/cli/cli_process.hpp"
 
 namespace outtest {
 
@@ -54,25 +55,9 @@ inline void write_file(const std::filesystem::path& path, const std::string& tex
 }
 
 // A fresh directory under the system's temporary directory, removed at the end of the test.
-class ScratchDir {
+class ScratchDir : public orvik::testing::ScratchDir {
  public:
-  ScratchDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "orvik-test-XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-    path_ = tmpl;
-  }
-  ~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(const std::string& rel) const { return path_ / rel; }
-
- private:
-  std::filesystem::path path_;
+  ScratchDir() : orvik::testing::ScratchDir("orvik-test") {}
 };
 
 // The names in a directory, sorted.
