@@ -75,7 +75,7 @@ Outcome close(const SPolygon& input, ShapeModifyMode mode, float rb, float ra, b
   shape_prep_test::LogCapture log;
   auto result = reference ? concavity_reference::close_narrow_concavities(input, mode, rb, ra)
                           : beltra::close_narrow_concavities(input, mode, rb, ra);
-  Outcome o{result.ok(), result.ok() ? "" : result.error().message(), {}, 0, {}};
+  Outcome o{result.ok(), result.ok() ? "" : result.error().message(), {}, 0, {}, {}};
   if (result.ok()) {
     o.vertices = result->polygon.vertices;
     o.count = result->count;
