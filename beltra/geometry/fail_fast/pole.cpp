@@ -214,6 +214,8 @@ Rect quadrant(float x_min, float y_min, float x_max, float y_max) {
 
 }  // namespace
 
+namespace {
+
 // Breadth-first subdivision. A cell's clearance d is the smallest distance from its centre to an
 // edge or to the rim of an existing pole; the cell counts with +d when its centre is inside the
 // polygon and outside every pole, else with -d. A cell becomes the best circle when its value
@@ -225,8 +227,6 @@ Rect quadrant(float x_min, float y_min, float x_max, float y_max) {
 // edge can make the cell count; an unusable centre with half diagonal <= threshold cannot count
 // either. Both tests compare values computed exactly as the full evaluation computes them, so
 // the poles found are the same as with every cell evaluated in full.
-namespace {
-
 std::optional<Circle> search_pole(const SPolygon& polygon, std::span<const Circle> poles,
                                   unsigned max_depth, bool first_only) {
   Rect start = polygon.bbox;

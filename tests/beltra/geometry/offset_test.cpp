@@ -78,10 +78,11 @@ TEST(OffsetShape, InflatedSquareHasSixteenEqualChordsPerCorner) {
   // Straight edges r outside the square's edges.
   for (const Point& v : p.vertices) {
     const bool on_side = (v.x >= 0 && v.x <= 1) || (v.y >= 0 && v.y <= 1);
-    if (on_side)
+    if (on_side) {
       EXPECT_TRUE(std::fabs(v.x + r) < 1e-6 || std::fabs(v.x - 1 - r) < 1e-6 ||
                   std::fabs(v.y + r) < 1e-6 || std::fabs(v.y - 1 - r) < 1e-6)
           << v.debug();
+    }
   }
   EXPECT_NEAR(p.area, rounded_square_area(1.0, r), 1e-5);
   EXPECT_NEAR(p.area, 1.0 + 4.0 * r + M_PI * r * r, 1e-4);
@@ -252,7 +253,9 @@ TEST(OffsetShape, SplitKeepsTheLargestPartAndLogsTheLoss) {
     ASSERT_TRUE(result.ok()) << result.error().message();
     const double right_area = (s - 0.2) * (s - 0.2);
     EXPECT_NEAR(result->area, right_area, 0.01);
-    if (c.right_survives) EXPECT_GT(result->bbox.x_min, 1.5f);
+    if (c.right_survives) {
+      EXPECT_GT(result->bbox.x_min, 1.5f);
+    }
 
     const auto errors = log.messages(Level::Error);
     ASSERT_EQ(errors.size(), 1u);

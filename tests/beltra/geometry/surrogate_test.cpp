@@ -325,4 +325,135 @@ TEST(PoleSearch, SameBitsAsThePlainSearch) {
   }
 }
 
+
+// The start cell's centre, as the search computes it.
+Point start_centre(const SPolygon& p) {
+  Rect r = p.bbox;
+  const float w = r.width(), h = r.height();
+  if (w > h) {
+    r.y_min -= (w - h) / 2.0f;
+    r.y_max += (w - h) / 2.0f;
+  } else if (h > w) {
+    r.x_min -= (h - w) / 2.0f;
+    r.x_max += (h - w) / 2.0f;
+  }
+  return {static_cast<float>((double{r.x_min} + double{r.x_max}) * 0.5),
+          static_cast<float>((double{r.y_min} + double{r.y_max}) * 0.5)};
+}
+
+// The squared distance from c to a point as the search computes it, and exactly.
+float float_sq(Point c, Point q) {
+  const float dx = c.x - q.x, dy = c.y - q.y;
+  return dx * dx + dy * dy;
+}
+double exact_sq(Point c, Point q) {
+  const double dx = double{c.x} - q.x, dy = double{c.y} - q.y;
+  return dx * dx + dy * dy;
+}
+
+// A square with two notches pointing at its centre. The first block of edges lies below and
+// left of the tip A, so the block's box is nearest to the centre at A and its distance is the
+// exact one, while the float distance to A comes out a whole float below it. The tip B, in the
+// next block (whose box holds the centre, so it is searched first), lies exactly one float
+// farther: a block skipped by a bound without margin above float rounding, or by a bound slightly
+// too large, leaves B's distance as the pole's radius.
+TEST(PoleSearch, NearestEdgeInABlockJustBeyondTheSkipBound) {
+  auto up = [](float f) { return std::nextafter(f, INFINITY); };
+  auto down = [](float f) { return std::nextafter(f, -INFINITY); };
+  for (const int exponent : {0, -40, 40}) {
+    SCOPED_TRACE(testing::Message() << "scaled by 2^" << exponent);
+    auto at = [&](float x, float y) {
+      return Point{std::ldexp(x, exponent), std::ldexp(y, exponent)};
+    };
+    const Point c =
+        start_centre(make({at(-0.3f, -0.3f), at(8.1f, -0.3f), at(8.1f, 8.1f), at(-0.3f, 8.1f)}));
+    // A: a tip near (1, 1) whose float squared distance lies a whole float below the exact one,
+    // with a different square root one float up.
+    std::optional<Point> a, b;
+    float target = 0;
+    float x = at(1, 1).x;
+    for (int i = 0; i < 256 && !a; ++i, x = down(x)) {
+      float y = at(1, 1).y;
+      for (int j = 0; j < 256 && !a; ++j, y = down(y)) {
+        const float d2 = float_sq(c, {x, y});
+        if (double{up(d2)} <= exact_sq(c, {x, y}) && std::sqrt(up(d2)) != std::sqrt(d2)) {
+          a = Point{x, y};
+          target = up(d2);
+        }
+      }
+    }
+    ASSERT_TRUE(a.has_value());
+    // B: a tip near A's mirror image at the float squared distance one float up.
+    x = c.x + (c.x - a->x);
+    for (int i = 0; i < 512 && !b; ++i, x = up(x)) {
+      float y = c.y + (c.y - a->y);
+      for (int j = 0; j < 64; ++j) y = down(y);
+      for (int j = 0; j < 128 && !b; ++j, y = up(y))
+        if (float_sq(c, {x, y}) == target) b = Point{x, y};
+    }
+    ASSERT_TRUE(b.has_value());
+    const SPolygon p =
+        make({at(-0.3f, 0.95f), at(-0.3f, 0.9f), at(-0.3f, 0.8f), *a, at(0.8f, -0.3f),
+              at(0.9f, -0.3f), at(0.95f, -0.3f), at(0.97f, -0.3f), at(0.99f, -0.3f),
+              at(8.1f, -0.3f), at(8.1f, 7.2f), *b, at(7.2f, 8.1f), at(-0.3f, 8.1f)});
+    ASSERT_EQ(start_centre(p), c);
+    for (const unsigned depth : {0u, 3u}) {
+      const auto expected = reference_pole(p, {}, depth);
+      ASSERT_TRUE(expected.has_value());
+      EXPECT_EQ(expected->radius, std::sqrt(float_sq(c, *a))) << "depth " << depth;
+      EXPECT_TRUE(same_bits(compute_pole(p, {}, depth), expected)) << "depth " << depth;
+    }
+  }
+}
+
+// Shortcuts that matter only rarely: the early end of a cell's evaluation in the last levels of
+// a deep search; the skip of cells whose centre is unusable (outside the shape or inside an
+// earlier pole), which in these C-shapes would drop the cell holding a later pole; and the first
+// pole of pole_exists where the start cell's centre is the inner corner of an L (inside, but at
+// distance 0, so no pole at depth 0).
+TEST(PoleSearch, DeepSearchesCrowdedPolesAndACentreOnTheBoundary) {
+  const Pts deep[] = {star(5, 3.0f, 1.0f), star(7, 2.0f, 1.9f), {{0, 0}, {3, 0.2f}, {1, 2.5f}}};
+  for (const Pts& pts : deep) {
+    const SPolygon p = make(pts);
+    for (const unsigned depth : {18u, 22u})
+      EXPECT_TRUE(same_bits(compute_pole(p, {}, depth), reference_pole(p, {}, depth)))
+          << p.n_vertices() << " vertices, depth " << depth;
+  }
+
+  struct CShape {
+    int n;
+    double gap, inner;  // half the opening angle, radius of the inner arc
+  };
+  const CShape shapes[] = {{26, 0.35, 0.5}, {8, 0.105, 0.3}, {43, 0.335, 0.585}, {30, 0.12, 0.67}};
+  for (const CShape& s : shapes) {
+    Pts pts;
+    for (int k = 0; k <= s.n; ++k) {
+      const double a = s.gap + (2 * std::numbers::pi - 2 * s.gap) * k / s.n;
+      pts.push_back({static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))});
+    }
+    for (int k = s.n; k >= 0; --k) {
+      const double a = s.gap + (2 * std::numbers::pi - 2 * s.gap) * k / s.n;
+      pts.push_back({static_cast<float>(s.inner * std::cos(a)),
+                     static_cast<float>(s.inner * std::sin(a))});
+    }
+    const SPolygon p = make(pts);
+    std::vector<Circle> poles;
+    for (int k = 0; k < 24; ++k) {
+      const unsigned depth = k % 3 == 0 ? 10 : (k % 3 == 1 ? 4 : 6);
+      const auto expected = reference_pole(p, poles, depth);
+      const bool same = same_bits(compute_pole(p, poles, depth), expected);
+      EXPECT_TRUE(same) << "C-shape " << s.n << " pole " << k;
+      if (!same || !expected) break;
+      poles.push_back(*expected);
+    }
+  }
+
+  const SPolygon l = make({{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {0, 2}});
+  ASSERT_TRUE(collides_with_point(l, start_centre(l)));
+  EXPECT_FALSE(reference_pole(l, {}, 0).has_value());
+  EXPECT_FALSE(compute_pole(l, {}, 0).has_value());
+  EXPECT_FALSE(pole_exists(l, 0));
+  EXPECT_TRUE(pole_exists(l, 1));
+}
+
 }  // namespace
