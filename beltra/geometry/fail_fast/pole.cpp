@@ -85,11 +85,11 @@ struct EdgeColumns {
 // return for any block below a node.
 class BlockTree {
  public:
-  explicit BlockTree(const EdgeColumns& e) : n_blocks_(e.n_blocks) {
-    while (leaves_ < n_blocks_) leaves_ *= 2;
+  explicit BlockTree(const EdgeColumns& e) {
+    while (leaves_ < e.n_blocks) leaves_ *= 2;
     constexpr double inf = std::numeric_limits<double>::infinity();
     nodes_.assign(2 * leaves_, Node{inf, inf, -inf, -inf, 0.0});
-    for (std::size_t b = 0; b < n_blocks_; ++b) {
+    for (std::size_t b = 0; b < e.n_blocks; ++b) {
       Node& n = nodes_[leaves_ + b];
       for (std::size_t i = b * kBlock; i < (b + 1) * kBlock; ++i) {
         n.x_min = std::min({n.x_min, double{e.ax[i]}, double{e.bx[i]}});
@@ -108,7 +108,6 @@ class BlockTree {
   }
 
   std::size_t leaves() const { return leaves_; }
-  std::size_t n_blocks() const { return n_blocks_; }
 
   // A lower bound of every squared distance block_min computes from c to an edge below node i:
   // the distance to the node's box, less a margin far above the float rounding of the closest
@@ -127,7 +126,6 @@ class BlockTree {
   struct Node {
     double x_min, y_min, x_max, y_max, reach;
   };
-  std::size_t n_blocks_;
   std::size_t leaves_ = 1;
   std::vector<Node> nodes_;
 };
