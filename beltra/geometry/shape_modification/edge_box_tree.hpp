@@ -61,7 +61,7 @@ class EdgeBoxTree {
     return false;
   }
 
- // An upper bound of the squared distance from p to every edge end point (0 when empty): the
+  // An upper bound of the squared distance from p to every edge end point (0 when empty): the
   // farthest corner of the nearest-fitting boxes, with a margin above the float rounding of
   // sq_distance.
   double reach_sq_from(Point p) const;
