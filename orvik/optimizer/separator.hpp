@@ -3,9 +3,9 @@
 // width, or hands back the least-overlapping layout it found.
 //
 // It owns the problem, a master collision tracker and its workers, and uses a thread pool with
-// exactly one thread per worker (the run's one pool, shared by its two phases). Each iteration every worker starts from the master state and moves the
-// colliding items on its own copy in parallel; the best worker's result becomes the master state
-// and the tracker's weights adapt. Workers depend only on the master state and their own
+// exactly one thread per worker (the run's one pool, shared by its two phases). Each iteration
+// every worker starts from the master state and moves the colliding items on its own copy in
+// parallel; the best worker's result becomes the master state and the tracker's weights adapt. Workers depend only on the master state and their own
 // generator, so a run is reproducible for a given seed whatever the thread scheduling.
 #include <cstdint>
 #include <memory>

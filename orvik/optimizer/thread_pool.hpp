@@ -1,7 +1,7 @@
 #pragma once
 // A fixed pool of threads for one parallel loop shape: every run hands thread k the task index k,
-// for k = 0 .. size() - 1, and returns once all of them are done. The separator uses one pool per
-// separator, with one thread per worker, so no thread is shared with any other pool.
+// for k = 0 .. size() - 1, and returns once all of them are done. A run has one pool for its
+// separators, one thread per worker, used by one separator at a time.
 //
 // Runs follow each other closely (the separator's iterations), and waking a sleeping thread
 // costs far more than the caller's work between two runs. So every wait polls for a while

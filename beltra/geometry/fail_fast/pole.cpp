@@ -210,10 +210,6 @@ Rect quadrant(float x_min, float y_min, float x_max, float y_max) {
   return *r;
 }
 
-}  // namespace
-
-namespace {
-
 // Breadth-first subdivision. A cell's clearance d is the smallest distance from its centre to an
 // edge or to the rim of an existing pole; the cell counts with +d when its centre is inside the
 // polygon and outside every pole, else with -d. A cell becomes the best circle when its value
