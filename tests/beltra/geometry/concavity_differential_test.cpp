@@ -138,16 +138,10 @@ TEST(ConcavityClosingDifferential, SameClosingsAsThePlainScan) {
         SCOPED_TRACE(testing::Message() << f.name << " #" << k << " (" << input.vertices.size()
                                         << " vertices) ratios " << rb << ", " << ra << " mode "
                                         << static_cast<int>(mode));
-        const Outcome expected = close(input, mode, rb, ra, true);
-        const Outcome actual = close(input, mode, rb, ra, false);
-        ASSERT_EQ(actual.ok, expected.ok);
-        ASSERT_EQ(actual.error, expected.error);
-        ASSERT_EQ(shape_prep_test::bits(actual.vertices), shape_prep_test::bits(expected.vertices));
-        ASSERT_EQ(actual.count, expected.count);
-        ASSERT_EQ(shape_prep_test::bits(actual.pole), shape_prep_test::bits(expected.pole));
-        ASSERT_EQ(actual.log, expected.log);
+        const std::size_t count = expect_same_closings(input, mode, rb, ra);
+        ASSERT_FALSE(HasFailure());  // one mismatching case is enough to read
         ++compared;
-        closed += expected.count > 0;
+        closed += count > 0;
       }
     }
   }

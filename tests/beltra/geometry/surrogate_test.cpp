@@ -191,6 +191,26 @@ TEST(PoleSearch, ExistingPolesAreAvoided) {
   EXPECT_NEAR(u.pole_of_inaccessibility.radius, std::sqrt(2.0f) / (1 + std::sqrt(2.0f)), 5e-3f);
 }
 
+// The square cell the search starts from: the bounding box grown on its shorter side.
+Rect square_start_cell(const SPolygon& p) {
+  Rect r = p.bbox;
+  const float w = r.width(), h = r.height();
+  if (w > h) {
+    r.y_min -= (w - h) / 2.0f;
+    r.y_max += (w - h) / 2.0f;
+  } else if (h > w) {
+    r.x_min -= (h - w) / 2.0f;
+    r.x_max += (h - w) / 2.0f;
+  }
+  return r;
+}
+
+// A cell's centre, as the search computes it.
+Point cell_centre(Rect cell) {
+  return {static_cast<float>((double{cell.x_min} + double{cell.x_max}) * 0.5),
+          static_cast<float>((double{cell.y_min} + double{cell.y_max}) * 0.5)};
+}
+
 // The search without any shortcut: every queued cell evaluated in full when it is queued.
 std::optional<Circle> reference_pole(const SPolygon& p, const std::vector<Circle>& poles,
                                      unsigned max_depth) {
@@ -201,8 +221,7 @@ std::optional<Circle> reference_pole(const SPolygon& p, const std::vector<Circle
     float half_diagonal, distance;
   };
   auto evaluate = [&](Rect cell, unsigned depth) {
-    const Point c{static_cast<float>((double{cell.x_min} + double{cell.x_max}) * 0.5),
-                  static_cast<float>((double{cell.y_min} + double{cell.y_max}) * 0.5)};
+    const Point c = cell_centre(cell);
     bool usable = collides_with_point(p, c);
     float d = std::numeric_limits<float>::max();
     for (std::size_t k = 0; k < p.n_vertices(); ++k) {
@@ -226,16 +245,7 @@ std::optional<Circle> reference_pole(const SPolygon& p, const std::vector<Circle
     const float hd = distance({cell.x_max, cell.y_max}, {cell.x_min, cell.y_min}) * 0.5f;
     return Node{cell, c, depth, hd, usable ? d : -d};
   };
-  Rect start = p.bbox;
-  const float w = start.width(), h = start.height();
-  if (w > h) {
-    start.y_min -= (w - h) / 2.0f;
-    start.y_max += (w - h) / 2.0f;
-  } else if (h > w) {
-    start.x_min -= (h - w) / 2.0f;
-    start.x_max += (h - w) / 2.0f;
-  }
-  std::deque<Node> queue{evaluate(start, max_depth)};
+  std::deque<Node> queue{evaluate(square_start_cell(p), max_depth)};
   std::optional<Circle> best;
   while (!queue.empty()) {
     const Node n = queue.front();
@@ -327,19 +337,7 @@ TEST(PoleSearch, SameBitsAsThePlainSearch) {
 
 
 // The start cell's centre, as the search computes it.
-Point start_centre(const SPolygon& p) {
-  Rect r = p.bbox;
-  const float w = r.width(), h = r.height();
-  if (w > h) {
-    r.y_min -= (w - h) / 2.0f;
-    r.y_max += (w - h) / 2.0f;
-  } else if (h > w) {
-    r.x_min -= (h - w) / 2.0f;
-    r.x_max += (h - w) / 2.0f;
-  }
-  return {static_cast<float>((double{r.x_min} + double{r.x_max}) * 0.5),
-          static_cast<float>((double{r.y_min} + double{r.y_max}) * 0.5)};
-}
+Point start_centre(const SPolygon& p) { return cell_centre(square_start_cell(p)); }
 
 // The squared distance from c to a point as the search computes it, and exactly.
 float float_sq(Point c, Point q) {
