@@ -25,12 +25,7 @@
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
-# The first python3 on PATH that has shapely (the checker needs it), else the first python3.
-python=
-for candidate in $(type -ap python3); do
-  [ -n "$python" ] || python=$candidate
-  if "$candidate" -c 'import shapely' 2>/dev/null; then python=$candidate; break; fi
-done
+. "$repo/bench/checker_python.sh"
 checker=$repo/../shared/tools/check_solution.py
 
 time_limit=60
