@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,14 +50,20 @@ struct Model {
                      [](const auto& a, const auto& b) { return a.second.x_min < b.second.x_min; });
     return s;
   }
-  std::vector<HazardKey> query(const Rect& r) const {
+  std::vector<HazardKey> query(const Rect& r) const { return query_in(sorted(), r); }
+  std::vector<std::pair<std::size_t, HazardKey>> query_circles(const std::vector<Circle>& cs) const {
+    return query_circles_in(sorted(), cs);
+  }
+
+  using Entries = std::vector<std::pair<HazardKey, Rect>>;
+  static std::vector<HazardKey> query_in(const Entries& s, const Rect& r) {
     std::vector<HazardKey> out;
-    for (const auto& [k, b] : sorted())
+    for (const auto& [k, b] : s)
       if (overlaps(b, r)) out.push_back(k);
     return out;
   }
-  std::vector<std::pair<std::size_t, HazardKey>> query_circles(const std::vector<Circle>& cs) const {
-    const auto s = sorted();
+  static std::vector<std::pair<std::size_t, HazardKey>> query_circles_in(const Entries& s,
+                                                                         const std::vector<Circle>& cs) {
     std::vector<std::pair<std::size_t, HazardKey>> out;
     for (std::size_t start = 0; start < s.size(); start += 64)
       for (std::size_t j = 0; j < cs.size(); ++j) {
@@ -140,7 +148,9 @@ TEST(HazardIndex, MatchesBruteForceOnRandomBoxes) {
       idx.insert(k, b);
       model.live.emplace_back(k, b);
     }
-    // Remove a third, then add some more, so that removals from every block are covered.
+    // Remove a third, then add some more before the queries: the inserts recompute the block
+    // maxima, so this covers the order of the entries after removals, not the removals' own
+    // maxima (the interleaved test below queries right after each removal).
     for (std::size_t i = 0; i < n / 3; ++i) {
       std::uniform_int_distribution<std::size_t> pick(0, model.live.size() - 1);
       const std::size_t p = pick(rng);
@@ -165,6 +175,101 @@ TEST(HazardIndex, MatchesBruteForceOnRandomBoxes) {
       }
       ASSERT_EQ(query_circles(idx, cs), model.query_circles(cs)) << "n=" << n << " query " << q;
     }
+  }
+}
+
+// Inserts, removals and queries interleaved over a few hundred entries, each removal followed by
+// queries with no insert in between, so that the block maxima left by a removal are the ones the
+// queries see. Removals aim at the first and the last entry of a block, the last entry overall,
+// entries sharing their x_min with others, and random ones. After every step the maxima are
+// compared with a plain recomputation, every entry is probed with a box and a circle that only
+// touch its right side (a stale, too small block maximum skips the block), and random boxes and
+// circle sets are compared with the brute-force list.
+TEST(HazardIndex, MatchesBruteForceWithQueriesRightAfterRemovals) {
+  std::mt19937 rng(11);
+  HazardIndex idx;
+  Model model;
+  std::uint32_t next = 1;
+  const float extent = 300.0f;
+  auto insert = [&] {
+    // A quarter of the boxes reuse the x_min of an existing entry.
+    Rect b = random_box(rng, extent);
+    if (!model.live.empty() && rng() % 4 == 0) {
+      const Rect& other = model.live[rng() % model.live.size()].second;
+      b.x_max = other.x_min + (b.x_max - b.x_min);
+      b.x_min = other.x_min;
+    }
+    const HazardKey k{next++, static_cast<std::uint32_t>(1 + 2 * (rng() % 3))};
+    idx.insert(k, b);
+    model.live.emplace_back(k, b);
+  };
+  auto remove_at_sorted = [&](std::size_t p) {
+    const auto entry = model.sorted()[p];
+    idx.remove(entry.first, entry.second.x_min);
+    model.live.erase(std::find(model.live.begin(), model.live.end(), entry));
+  };
+  auto check = [&](const std::string& step) {
+    const auto s = model.sorted();
+    ASSERT_EQ(idx.size(), s.size()) << step;
+    const std::size_t n_blocks = (s.size() + 63) / 64;
+    ASSERT_EQ(idx.block_maxima().size(), n_blocks) << step;
+    for (std::size_t b = 0; b < n_blocks; ++b) {
+      float m = -std::numeric_limits<float>::infinity();
+      for (std::size_t i = 64 * b; i < std::min(s.size(), 64 * b + 64); ++i) m = std::max(m, s[i].second.x_max);
+      ASSERT_EQ(idx.block_maxima()[b], m) << step << ", block " << b;
+    }
+    for (const auto& [k, b] : s) {
+      const Rect edge{b.x_max, b.y_min, b.x_max + 0.5f, b.y_max};
+      const auto got = query(idx, edge);
+      ASSERT_NE(std::find(got.begin(), got.end(), k), got.end()) << step << ", probe of key " << k.index;
+      ASSERT_EQ(got, Model::query_in(s, edge)) << step;
+      const std::vector<Circle> cs{Circle{{b.x_max + 2.0f, 0.5f * (b.y_min + b.y_max)}, 2.0f}};
+      ASSERT_EQ(query_circles(idx, cs), Model::query_circles_in(s, cs)) << step << ", circle probe of key " << k.index;
+    }
+    for (int q = 0; q < 10; ++q) {
+      const Rect r = random_box(rng, extent);
+      ASSERT_EQ(query(idx, r), Model::query_in(s, r)) << step;
+      std::vector<Circle> cs;
+      for (int c = 1 + static_cast<int>(rng() % 3); c > 0; --c) {
+        const Rect p = random_box(rng, extent);
+        cs.push_back(Circle{{p.x_min, p.y_min}, p.x_max - p.x_min});
+      }
+      ASSERT_EQ(query_circles(idx, cs), Model::query_circles_in(s, cs)) << step;
+    }
+  };
+
+  for (int i = 0; i < 300; ++i) insert();
+  for (int step = 0; step < 1200; ++step) {
+    const std::size_t n = model.live.size();
+    std::string name;
+    if (n < 130 || (rng() % 2 == 0 && n < 400)) {
+      insert();
+      name = "insert";
+    } else {
+      const std::size_t blocks = (n + 63) / 64;
+      const std::size_t b = rng() % blocks;
+      std::size_t p = 0;
+      switch (rng() % 5) {
+        case 0: p = 64 * b; name = "first of a block"; break;
+        case 1: p = std::min(n, 64 * b + 64) - 1; name = "last of a block"; break;
+        case 2: p = n - 1; name = "last entry"; break;
+        case 3: {  // an entry whose x_min another entry shares, when there is one
+          const auto s = model.sorted();
+          p = rng() % n;
+          for (std::size_t t = 0; t < n; ++t, p = (p + 1) % n)
+            if ((p > 0 && s[p - 1].second.x_min == s[p].second.x_min) ||
+                (p + 1 < n && s[p + 1].second.x_min == s[p].second.x_min))
+              break;
+          name = "shared x_min";
+          break;
+        }
+        default: p = rng() % n; name = "random"; break;
+      }
+      remove_at_sorted(p);
+      name = "remove (" + name + ") at " + std::to_string(p) + " of " + std::to_string(n);
+    }
+    check("step " + std::to_string(step) + ": " + name);
+    if (::testing::Test::HasFatalFailure()) return;
   }
 }
 

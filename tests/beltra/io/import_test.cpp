@@ -152,6 +152,10 @@ TEST(Import, RotationSets) {
   expect_angles(orientation_of(discrete({270, -90, 90})).first, {h, 3 * h});
   expect_angles(orientation_of(discrete({180})).first, {kPi});
   EXPECT_TRUE(orientation_of(continuous()).first.is_continuous());
+  // The finest step allowed: 360/65536 degrees (exact in 32 bits) gives exactly 65536 angles.
+  const RotationSet finest = orientation_of(stepped(360.0f / 65536.0f)).first;
+  ASSERT_TRUE(finest.is_discrete());
+  EXPECT_EQ(finest.angles.size(), 65536u);
 }
 
 TEST(Import, ReflectedRotationSets) {
@@ -215,6 +219,8 @@ TEST(Import, ValidationErrors) {
       {"step 7", one(ext_item(0, 1, ext_rect(0, 0, 2, 1), stepped(7))),
        "rotation step must divide 360 into at most 65536 angles"},
       {"step 0.005", one(ext_item(0, 1, ext_rect(0, 0, 2, 1), stepped(0.005f))),
+       "rotation step must divide 360 into at most 65536 angles"},
+      {"step 360/65537", one(ext_item(0, 1, ext_rect(0, 0, 2, 1), stepped(360.0f / 65537.0f))),
        "rotation step must divide 360 into at most 65536 angles"},
       {"no angles", one(ext_item(0, 1, ext_rect(0, 0, 2, 1), discrete({}))), "discrete rotation requires 1..=65536 angles"},
       {"infinite angle", one(ext_item(0, 1, ext_rect(0, 0, 2, 1), discrete({0, INFINITY}))), "rotation angles must be finite"},
