@@ -186,13 +186,15 @@ float farthest_pair_sq(std::span<const Point> hull) {
 }  // namespace
 
 float max_sq_distance(std::span<const Point> points) {
-  // Few points, and coordinates whose squares might overflow or that are not finite, take the
-  // plain nested loop over all pairs (float squared distances, like the bounded search).
+  // Few points, and coordinates that are not finite, take the plain nested loop over all pairs
+  // (float squared distances, like the bounded search). With finite coordinates a float squared
+  // distance is never NaN, and one that overflows to infinity is a best pair the search keeps:
+  // its bounds, in double, stay finite and no larger pair exists, so every other pair is pruned.
   constexpr std::size_t kPlain = 64;
-  bool moderate = points.size() > kPlain;
-  for (std::size_t k = 0; moderate && k < points.size(); ++k)
-    moderate = std::fabs(points[k].x) <= 1e18f && std::fabs(points[k].y) <= 1e18f;
-  return moderate ? farthest_pair_sq(points) : plain_diameter_sq(points);
+  bool finite = points.size() > kPlain;
+  for (std::size_t k = 0; finite && k < points.size(); ++k)
+    finite = std::isfinite(points[k].x) && std::isfinite(points[k].y);
+  return finite ? farthest_pair_sq(points) : plain_diameter_sq(points);
 }
 
 float polygon_diameter(std::span<const Point> points) {

@@ -38,6 +38,34 @@ void check_bbox(const Rect& r) {
   BELTRA_INVARIANT(checked.ok(), "{}", checked.error().display());
 }
 
+// The first pair (i, j), i < j, in lexicographic order whose points have equal x and equal y by
+// float comparison (0.0 equals -0.0; a NaN equals nothing). Sorted by value, then by index, the
+// points of each value come in ascending index; the pair that starts at the smallest index is the
+// first two of its value's run.
+std::optional<std::pair<std::size_t, std::size_t>> first_equal_pair(const std::vector<Point>& pts) {
+  struct Entry {
+    std::uint64_t value;
+    std::size_t index;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(pts.size());
+  const auto bits = [](float f) { return std::bit_cast<std::uint32_t>(f == 0.0f ? 0.0f : f); };
+  for (std::size_t i = 0; i < pts.size(); ++i) {
+    const Point& p = pts[i];
+    if (std::isnan(p.x) || std::isnan(p.y)) continue;
+    entries.push_back({std::uint64_t{bits(p.x)} << 32 | bits(p.y), i});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.value != b.value ? a.value < b.value : a.index < b.index;
+  });
+  std::optional<std::pair<std::size_t, std::size_t>> first;
+  for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
+    if (entries[k].value != entries[k + 1].value || (k > 0 && entries[k - 1].value == entries[k].value)) continue;
+    if (!first || entries[k].index < first->first) first = std::pair{entries[k].index, entries[k + 1].index};
+  }
+  return first;
+}
+
 // Exact duplicates, hashed by bit pattern with float equality; -0.0 and 0.0 hash apart.
 std::optional<GeometryError> find_duplicates(const std::vector<Point>& pts) {
   std::vector<std::uint64_t> keys;
@@ -56,18 +84,16 @@ std::optional<GeometryError> find_duplicates(const std::vector<Point>& pts) {
   const auto distinct =
       static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) + nan_points;
   if (distinct == pts.size()) return std::nullopt;
-  for (std::size_t i = 0; i < pts.size(); ++i)
-    for (std::size_t j = i + 1; j < pts.size(); ++j)
-      if (pts[i].x == pts[j].x && pts[i].y == pts[j].y)
-        return GeometryError(GeometryError::DuplicatePoints{i, j});
+  if (const auto pair = first_equal_pair(pts)) return GeometryError(GeometryError::DuplicatePoints{pair->first, pair->second});
   invariant_failure("a duplicate point exists");
 }
 
-// Whether two non-adjacent edges intersect, each pair tested as (lower index, higher index).
-// Edges whose extents along the sweep axis are disjoint fail the box test of edges_intersect,
-// so only pairs overlapping along that axis are tested: sorted by their lower end, each edge is
-// compared with the following ones until their lower end passes its upper end.
-bool any_intersection(const SPolygon& p) {
+// The first pair (i, j), i < j, of non-adjacent edges in lexicographic order that intersect.
+// Edges whose extents along the sweep axis are disjoint fail the box test of edges_intersect, so
+// only pairs overlapping along that axis are tested: sorted by their lower end, each edge is
+// compared with the following ones until their lower end passes its upper end. Pairs that come
+// after the first one found so far are not tested.
+std::optional<std::pair<std::size_t, std::size_t>> first_intersection(const SPolygon& p) {
   const std::size_t n = p.vertices.size();
   const Rect spread = bounds(p.vertices);
   const bool along_x = spread.width() >= spread.height();
@@ -84,28 +110,22 @@ bool any_intersection(const SPolygon& p) {
   }
   std::sort(extents.begin(), extents.end(),
             [](const Extent& a, const Extent& b) { return a.lo < b.lo; });
+  std::optional<std::pair<std::size_t, std::size_t>> first;
   for (std::size_t u = 0; u < n; ++u) {
     for (std::size_t w = u + 1; w < n && !(extents[w].lo > extents[u].hi); ++w) {
       const std::size_t i = std::min(extents[u].edge, extents[w].edge);
       const std::size_t j = std::max(extents[u].edge, extents[w].edge);
       if (j == i + 1 || (i == 0 && j == n - 1)) continue;  // adjacent
-      if (edges_intersect(p.edge(i), p.edge(j))) return true;
+      if (first && std::pair{i, j} >= *first) continue;
+      if (edges_intersect(p.edge(i), p.edge(j))) first = std::pair{i, j};
     }
   }
-  return false;
+  return first;
 }
 
-// The first intersecting pair of non-adjacent edges in lexicographic order.
 std::optional<GeometryError> find_intersection(const SPolygon& p) {
-  if (!any_intersection(p)) return std::nullopt;
-  const std::size_t n = p.vertices.size();
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 2; j < n; ++j) {
-      if (i == 0 && j == n - 1) continue;  // adjacent through the closing edge
-      if (edges_intersect(p.edge(i), p.edge(j)))
-        return GeometryError(GeometryError::IntersectingEdges{i, j});
-    }
-  invariant_failure("an intersecting pair of edges exists");
+  if (const auto pair = first_intersection(p)) return GeometryError(GeometryError::IntersectingEdges{pair->first, pair->second});
+  return std::nullopt;
 }
 
 float shoelace_sum(const std::vector<Point>& v) {

@@ -121,6 +121,103 @@ TEST(SPolygonNew, IntersectingEdgesAsThePlainScanFindsThem) {
   EXPECT_GT(crossing, 100);
 }
 
+// The same on long outlines, where the sweep meets crossings out of lexicographic order: a
+// finely divided star with a few vertices thrown across it, and with vertices swapped far apart
+// (a crossing near the end, another near the start, a pair of crossings in the middle).
+TEST(SPolygonNew, FirstIntersectingPairOfLongOutlines) {
+  std::mt19937 rng(2027);
+  int crossing = 0;
+  for (int it = 0; it < 60; ++it) {
+    const std::size_t n = 200 + rng() % 1800;
+    Pts pts;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+      const float r = 100.0f * (1.0f + 0.05f * std::sin(24.0f * a)) * (k % 2 == 0 ? 1.0f : 0.97f);
+      pts.push_back({r * std::cos(a), (it % 2 == 0 ? 0.6f : 1.7f) * r * std::sin(a)});
+    }
+    const int changes = 1 + static_cast<int>(rng() % 4);
+    for (int c = 0; c < changes; ++c) {
+      const std::size_t i = rng() % n;
+      if (it % 3 == 0) {
+        pts[i] = {-0.3f * pts[i].x, -0.3f * pts[i].y};  // thrown across the centre
+      } else {
+        const std::size_t j = (i + 2 + rng() % (it % 3 == 1 ? 20 : n / 2)) % n;
+        std::swap(pts[i], pts[j]);
+      }
+    }
+    Pts kept = pts;
+    eliminate_near_duplicates(kept);
+    const std::size_t m = kept.size();
+    std::string expected;
+    for (std::size_t i = 0; i < m && expected.empty(); ++i)
+      for (std::size_t j = i + 2; j < m && expected.empty(); ++j) {
+        if (i == 0 && j == m - 1) continue;
+        if (edges_intersect(Edge{kept[i], kept[(i + 1) % m]}, Edge{kept[j], kept[(j + 1) % m]}))
+          expected = fmt::format("simple polygon contains intersecting edges {} and {}", i, j);
+      }
+    const auto r = SPolygon::try_new(pts);
+    SCOPED_TRACE(testing::Message() << "case " << it << ", " << n << " vertices");
+    if (expected.empty()) {
+      EXPECT_TRUE(r.ok() || r.error().message().find("intersecting") == std::string::npos) << r.error().message();
+    } else {
+      ++crossing;
+      ASSERT_FALSE(r.ok()) << expected;
+      EXPECT_EQ(r.error().message(), expected);
+    }
+  }
+  EXPECT_GT(crossing, 50);
+}
+
+// The first pair of exactly equal vertices in lexicographic order, as the plain scan over all
+// pairs finds it: grid points with many repeats, with 0.0 and -0.0 mixed (equal as floats, apart
+// by bit pattern), and long outlines with a vertex repeating one far from it.
+TEST(SPolygonNew, FirstDuplicatePairAsThePlainScanFindsIt) {
+  std::mt19937 rng(404);
+  int duplicates = 0;
+  for (int it = 0; it < 400; ++it) {
+    Pts pts;
+    if (it % 4 == 3) {
+      const std::size_t n = 500 + rng() % 2000;
+      for (std::size_t k = 0; k < n; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+        pts.push_back({100.0f * std::cos(a), 60.0f * std::sin(a)});
+      }
+      for (int c = 1 + static_cast<int>(rng() % 3); c > 0; --c) pts[rng() % n] = pts[rng() % n];
+    } else {
+      const int n = 4 + static_cast<int>(rng() % 40);
+      const int span = it % 4 == 0 ? 3 : 8;
+      for (int k = 0; k < n; ++k) {
+        float x = static_cast<float>(static_cast<int>(rng() % span) - span / 2);
+        float y = static_cast<float>(static_cast<int>(rng() % span) - span / 2);
+        if (x == 0.0f && rng() % 2 == 0) x = -0.0f;
+        if (y == 0.0f && rng() % 2 == 0) y = -0.0f;
+        pts.push_back({x, y});
+      }
+    }
+    // The scan sees the points left by the near-duplicate elimination.
+    Pts kept = pts;
+    eliminate_near_duplicates(kept);
+    if (kept.size() < 3) continue;
+    std::string expected;
+    for (std::size_t i = 0; i < kept.size() && expected.empty(); ++i)
+      for (std::size_t j = i + 1; j < kept.size() && expected.empty(); ++j)
+        if (kept[i].x == kept[j].x && kept[i].y == kept[j].y)
+          expected = fmt::format("simple polygon contains duplicate points {} and {}", i, j);
+    const auto r = SPolygon::try_new(pts);
+    SCOPED_TRACE(testing::Message() << "case " << it << ": " << debug_points(kept).substr(0, 400));
+    if (!r.ok() && r.error().message().find("duplicate") != std::string::npos) {
+      ++duplicates;
+      EXPECT_EQ(r.error().message(), expected);
+    } else {
+      // Refused for no duplicate: then no two points agree bit for bit (0.0 and -0.0 may).
+      for (std::size_t i = 0; i < kept.size(); ++i)
+        for (std::size_t j = i + 1; j < kept.size(); ++j)
+          ASSERT_FALSE(std::bit_cast<std::uint64_t>(kept[i]) == std::bit_cast<std::uint64_t>(kept[j])) << i << ", " << j;
+    }
+  }
+  EXPECT_GT(duplicates, 150);
+}
+
 TEST(SPolygonNew, RepeatedVerticesAreDropped) {
   // A repeated closing vertex and a repeated consecutive vertex.
   const SPolygon a = make({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}});
@@ -344,6 +441,24 @@ TEST(ConvexHull, DiameterEqualsThePlainMaximumOverAllHullPairs) {
       }
     }
     SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << n << " points");
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(polygon_diameter(points)),
+              std::bit_cast<std::uint32_t>(plain(points)));
+  }
+  // Coordinates from 2^60 to 2^127: squared distances near and past the float range, where the
+  // largest one is infinite from about 1.3e19 on.
+  for (int trial = 0; trial < 60; ++trial) {
+    const std::size_t n = 65 + rng() % 3000;
+    const float scale = std::ldexp(1.0f, 60 + trial + static_cast<int>(rng() % 8));
+    const float shift = trial % 3 == 0 ? 0.0f : unit(rng) * 0.5f * scale;
+    Pts points;
+    for (std::size_t k = 0; k < n; ++k) {
+      const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(n);
+      if (trial % 2 == 0)
+        points.push_back({shift + 0.5f * scale * std::cos(a), 0.5f * scale * std::sin(a)});
+      else
+        points.push_back({shift + 0.5f * scale * unit(rng), 0.25f * scale * unit(rng)});
+    }
+    SCOPED_TRACE(testing::Message() << "huge trial " << trial << ", scale " << scale);
     ASSERT_EQ(std::bit_cast<std::uint32_t>(polygon_diameter(points)),
               std::bit_cast<std::uint32_t>(plain(points)));
   }
