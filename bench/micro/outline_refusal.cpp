@@ -1,9 +1,9 @@
 // How long a bad long outline takes to be refused, next to the time a good one of the same size
-// takes to be prepared: the import of a one-item instance whose outline is a finely divided curve
-// of 200,000 vertices (the bumpy ellipse of bench_shape_prep), as given, with two consecutive
-// vertices ten apart swapped near its end (edges cross), with a vertex near its end repeating one from
-// its middle, and as a circle of radius 1e30 (its area overflows). Each refusal reports
-// `x_valid`, its time divided by the good outline's, measured once in the same process.
+// takes to be imported: a one-item instance whose outline is a finely divided ellipse of 200,000
+// vertices (the "circle" of bench_shape_prep), as given, with two vertices ten apart swapped
+// near its end (edges cross), with a vertex near its end repeating one a quarter of the way
+// round, and as a circle of radius 1e30 (its area overflows). Each refusal reports `x_valid`, its
+// time divided by the good outline's, measured in the same process.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -31,13 +31,12 @@ std::vector<ExtPoint> outline(Outline kind) {
     if (kind == Huge) {
       pts.push_back({1e30 * std::cos(a), 1e30 * std::sin(a)});
     } else {
-      const double r = 1 + 0.05 * std::sin(24 * a);
-      pts.push_back({static_cast<double>(static_cast<float>(100 * r * std::cos(a))),
-                     static_cast<double>(static_cast<float>(60 * r * std::sin(a)))});
+      pts.push_back({static_cast<double>(static_cast<float>(100 * std::cos(a))),
+                     static_cast<double>(static_cast<float>(60 * std::sin(a)))});
     }
   }
   if (kind == Crossing) std::swap(pts[kVertices - 20], pts[kVertices - 10]);
-  if (kind == Duplicate) pts[kVertices - 10] = pts[kVertices / 2];
+  if (kind == Duplicate) pts[kVertices - 10] = pts[kVertices / 4];
   return pts;
 }
 
