@@ -444,8 +444,8 @@ TEST(ConvexHull, DiameterEqualsThePlainMaximumOverAllHullPairs) {
     ASSERT_EQ(std::bit_cast<std::uint32_t>(polygon_diameter(points)),
               std::bit_cast<std::uint32_t>(plain(points)));
   }
-  // Coordinates from 2^60 to 2^127: squared distances near and past the float range, where the
-  // largest one is infinite from about 1.3e19 on.
+  // Coordinates from 2^60 to 2^126: squared distances near and past the float range, where the
+  // largest one is infinite once the diameter passes about 1.8e19.
   for (int trial = 0; trial < 60; ++trial) {
     const std::size_t n = 65 + rng() % 3000;
     const float scale = std::ldexp(1.0f, 60 + trial + static_cast<int>(rng() % 8));

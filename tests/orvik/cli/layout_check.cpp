@@ -33,7 +33,10 @@ using beltra::ExtTransformation;
 // has gone through the centring of the outline, the placement and the composition of the two,
 // each rounding coordinates as large as the strip by up to an ulp. 1e-6 of the strip's larger
 // side is some 16 ulps of that size: it absorbs those roundings, while an item that visibly
-// crosses the strip's border (by 1e-4 of the strip, say) is still refused.
+// crosses the strip's border (by 1e-4 of the strip, say) is still refused. Outlines are taken to
+// be drawn near their own origin: the written rotation is a 32-bit float in degrees, whose
+// rounding (up to some 3e-7 rad near 360) moves a vertex r away from that origin by 3e-7 r, which
+// this tolerance does not cover for outlines drawn far from it.
 constexpr double kPositionTolerance = 1e-6;
 
 // Intersections up to this fraction of the smaller copy's area count as touching: orvik counts

@@ -14,8 +14,8 @@
 
 namespace orvik::testing {
 
-// One thing wrong with a layout. Kinds: "unreadable" (a document, or an instance orvik would not
-// take), "unsupported" (an outline with holes or several parts), "width", "outside", "overlap",
+// One thing wrong with a layout. Kinds: "unreadable" (a document that cannot be read, or an
+// instance whose strip height or separation the checks cannot use), "unsupported" (an outline with holes or several parts), "width", "outside", "overlap",
 // "separation", "demand", "unknown-id", "rotation". Copies are named by their index in
 // placed_items and their item id.
 struct LayoutProblem {

@@ -68,7 +68,8 @@ TEST_P(Validity, FinalLayoutPassesTheIndependentCheck) {
 // copies are checked too. Compression is left out: it repairs what exploration leaves behind.
 // The seeds and budgets end each run right after a point where a collision missed by the
 // broad phase (a stale block maximum of the hazard index) would leave an overlap in the final
-// layout; any layout of any run must pass, but a change to the search moves those points.
+// layout or, for the warm starts, whose result is checked on a fresh engine, end the run with an
+// error. Any layout of any run must pass, but a change to the search moves those points.
 INSTANTIATE_TEST_SUITE_P(Runs, Validity,
                          ::testing::Values(ValidityRun{"shirts", "shirts", 1, "21", "2500", "1", "0"},
                                            ValidityRun{"shirts", "shirts", 3, "55", "2500", "1", "0"},
