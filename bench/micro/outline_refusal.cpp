@@ -85,8 +85,9 @@ void BM_ImportLongOutline(benchmark::State& state) {
     state.SkipWithError(kind == Valid ? error.c_str() : "the outline was not refused");
     return;
   }
-  if (kind == Valid) measured_valid = seconds;
-  if (kind != Valid) {
+  if (kind == Valid) {
+    measured_valid = seconds;
+  } else {
     state.counters["x_valid"] = seconds / valid_seconds();
     state.SetLabel(error.substr(0, 60));
   }

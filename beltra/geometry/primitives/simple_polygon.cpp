@@ -60,8 +60,10 @@ std::optional<std::pair<std::size_t, std::size_t>> first_equal_pair(const std::v
   });
   std::optional<std::pair<std::size_t, std::size_t>> first;
   for (std::size_t k = 0; k + 1 < entries.size(); ++k) {
-    if (entries[k].value != entries[k + 1].value || (k > 0 && entries[k - 1].value == entries[k].value)) continue;
-    if (!first || entries[k].index < first->first) first = std::pair{entries[k].index, entries[k + 1].index};
+    const bool starts_run = k == 0 || entries[k - 1].value != entries[k].value;
+    if (!starts_run || entries[k].value != entries[k + 1].value) continue;
+    if (!first || entries[k].index < first->first)
+      first = std::pair{entries[k].index, entries[k + 1].index};
   }
   return first;
 }
@@ -84,7 +86,8 @@ std::optional<GeometryError> find_duplicates(const std::vector<Point>& pts) {
   const auto distinct =
       static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin()) + nan_points;
   if (distinct == pts.size()) return std::nullopt;
-  if (const auto pair = first_equal_pair(pts)) return GeometryError(GeometryError::DuplicatePoints{pair->first, pair->second});
+  if (const auto pair = first_equal_pair(pts))
+    return GeometryError(GeometryError::DuplicatePoints{pair->first, pair->second});
   invariant_failure("a duplicate point exists");
 }
 
@@ -124,7 +127,8 @@ std::optional<std::pair<std::size_t, std::size_t>> first_intersection(const SPol
 }
 
 std::optional<GeometryError> find_intersection(const SPolygon& p) {
-  if (const auto pair = first_intersection(p)) return GeometryError(GeometryError::IntersectingEdges{pair->first, pair->second});
+  if (const auto pair = first_intersection(p))
+    return GeometryError(GeometryError::IntersectingEdges{pair->first, pair->second});
   return std::nullopt;
 }
 
